@@ -1,0 +1,131 @@
+#include "engine/files/AssetDatabase.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Runtime.h"
+#include "engine/files/FieldVisitor.h"
+#include "engine/files/FileError.h"
+#include "engine/files/JsonFieldReader.h"
+#include "engine/files/Prefab.h"
+#include "engine/files/TypeRegistry.h"
+
+namespace fs = std::filesystem;
+
+namespace Engine {
+namespace {
+bool EndsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+} // namespace
+
+namespace detail {
+Object* LoadAssetErased(const std::string& path, const std::type_info& type, Object* (*cast)(Object*)) {
+    return Runtime::Current().Assets().LoadAs(path, type, cast);
+}
+} // namespace detail
+
+nlohmann::json ReadJsonFile(const std::string& fullPath, const std::string& displayPath) {
+    std::ifstream in(fullPath);
+    if (!in) throw FileError(displayPath, "", "", "cannot be read");
+    try {
+        return nlohmann::json::parse(in);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw FileError(displayPath, "", "", std::string("broken JSON: ") + e.what());
+    }
+}
+
+AssetDatabase::AssetDatabase(std::vector<std::string> roots) : roots_(std::move(roots)) {}
+AssetDatabase::~AssetDatabase() = default;
+
+std::string AssetDatabase::FullPath(const std::string& path) const {
+    for (auto& r : roots_) {
+        fs::path p = fs::path(r) / path;
+        if (fs::exists(p)) return p.string();
+    }
+    return (fs::path(roots_.empty() ? "." : roots_.front()) / path).string();
+}
+
+bool AssetDatabase::Exists(const std::string& path) const { return fs::exists(FullPath(path)); }
+
+std::vector<std::string> AssetDatabase::ListFolder(const std::string& folder, const std::string& ending) const {
+    std::vector<std::string> out;
+    for (auto& r : roots_) {
+        fs::path dir = fs::path(r) / folder;
+        if (!fs::is_directory(dir)) continue;
+        for (auto& e : fs::recursive_directory_iterator(dir)) {
+            std::string f = e.path().generic_string();
+            if (e.is_regular_file() && EndsWith(f, ending)) {
+                std::string rel = fs::relative(e.path(), r).generic_string();
+                if (std::find(out.begin(), out.end(), rel) == out.end()) out.push_back(rel);
+            }
+        }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void AssetDatabase::RegisterLoader(const std::type_info& type, Loader loader) { loaders_[type] = std::move(loader); }
+
+Asset* AssetDatabase::Store(std::unique_ptr<Asset> asset, const std::string& path) {
+    asset->path_ = path;
+    Asset* raw = asset.get();
+    std::string key = path;
+    while (cache_.count(key)) key += "#";
+    cache_[key] = std::move(asset);
+    return raw;
+}
+
+Asset* AssetDatabase::LoadAny(const std::string& path) {
+    if (auto it = cache_.find(path); it != cache_.end()) return it->second.get();
+    if (EndsWith(path, ".asset.json")) {
+        auto asset = LoadDataAsset(path);
+        // A data asset may have been stored while its own references were loading (a cycle).
+        if (auto it = cache_.find(path); it != cache_.end()) return it->second.get();
+        return Store(std::move(asset), path);
+    }
+    if (EndsWith(path, ".prefab.json")) {
+        auto data = ReadJsonFile(FullPath(path), path);
+        if (!data.is_object()) throw FileError(path, "", "", "a template must be a JSON object");
+        return Store(std::make_unique<Prefab>(std::move(data)), path);
+    }
+    throw FileError(path, "", "", "no loader for this kind of file");
+}
+
+Asset* AssetDatabase::LoadAs(const std::string& path, const std::type_info& type, Object* (*cast)(Object*)) {
+    auto key = std::make_pair(path, std::type_index(type));
+    if (auto it = typedCache_.find(key); it != typedCache_.end()) return it->second;
+    if (!Exists(path)) throw FileError(path, "", "", "no such asset");
+    Asset* asset = nullptr;
+    if (auto loader = loaders_.find(type); loader != loaders_.end() && !EndsWith(path, ".asset.json")) {
+        auto made = loader->second(path, FullPath(path));
+        if (!made) throw FileError(path, "", "", "could not be loaded");
+        asset = Store(std::move(made), path);
+    } else {
+        asset = LoadAny(path);
+    }
+    if (!cast(asset)) throw FileError(path, "", "", std::string("is a ") + asset->TypeName() + ", not the type asked for");
+    typedCache_[key] = asset;
+    return asset;
+}
+
+std::unique_ptr<Asset> AssetDatabase::LoadDataAsset(const std::string& path) {
+    auto data = ReadJsonFile(FullPath(path), path);
+    if (!data.is_object() || !data.contains("type") || !data["type"].is_string())
+        throw FileError(path, "", "type", "a data asset needs a \"type\"");
+    std::string typeName = data["type"];
+    const TypeInfo* info = TypeRegistry::Find(typeName);
+    if (!info || !info->createAsset) throw FileError(path, "", "type", "unknown data asset type '" + typeName + "'");
+    auto asset = info->createAsset();
+    asset->SetName(fs::path(path).filename().string().substr(0, fs::path(path).filename().string().find('.')));
+    JsonFieldReader reader(path, typeName, nullptr);
+    reader.ReadObject(*asset, data, {"type"});
+    reader.ResolveAssetRefsOnly();
+    asset->OnLoaded();
+    return asset;
+}
+
+} // namespace Engine

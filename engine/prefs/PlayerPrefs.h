@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+
+namespace Engine {
+
+// The game's view of the preference store of the running engine.
+class PlayerPrefs {
+public:
+    static bool HasKey(const std::string& key);
+    static int GetInt(const std::string& key);
+    static int GetInt(const std::string& key, int defaultValue);
+    static float GetFloat(const std::string& key);
+    static float GetFloat(const std::string& key, float defaultValue);
+    static std::string GetString(const std::string& key);
+    static std::string GetString(const std::string& key, const std::string& defaultValue);
+    static void SetInt(const std::string& key, int value);
+    static void SetFloat(const std::string& key, float value);
+    static void SetString(const std::string& key, const std::string& value);
+};
+
+} // namespace Engine

@@ -1,0 +1,188 @@
+#include "engine/routines/RoutineScheduler.h"
+
+#include <algorithm>
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/files/TypeRegistry.h"
+#include "engine/scene/Component.h"
+
+namespace Engine {
+
+namespace detail {
+double CurrentGameTime() { return Runtime::Current().Clock().time; }
+double CurrentRealTime() { return Runtime::Current().Clock().unscaledTime; }
+} // namespace detail
+
+RoutineScheduler::~RoutineScheduler() {
+    for (auto& e : entries_)
+        if (e.handle) e.handle.destroy();
+}
+
+RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
+    Routine::Handle h = routine.Release();
+    if (!h) return {};
+    uint64_t id = nextId_++;
+    entries_.push_back({id, Ref<Component>(owner), h});
+    ++depth_;
+    Resume(entries_.back());
+    --depth_;
+    if (depth_ == 0) Compact();
+    return {id};
+}
+
+bool RoutineScheduler::Resume(Entry& entry) {
+    Routine::Handle h = entry.handle;
+    uint64_t id = entry.id;
+    uint64_t outer = runningId_;
+    runningId_ = id;
+    h.resume();
+    runningId_ = outer;
+    // The vector may have grown while the routine ran; find the entry again.
+    auto it = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
+    Entry& e = *it;
+    auto& promise = h.promise();
+    if (promise.failure) {
+        try {
+            std::rethrow_exception(promise.failure);
+        } catch (const std::exception& ex) {
+            Runtime::ReportFailure("routine", e.owner.Get(), ex);
+        } catch (...) {
+            Log::Error("Unknown failure in a routine");
+        }
+    }
+    if (h.done() || promise.failure || e.stopped) {
+        h.destroy();
+        e.handle = {};
+        return false;
+    }
+    e.suspendFrame = Runtime::Current().Clock().frameCount;
+    return true;
+}
+
+void RoutineScheduler::Stop(RoutineHandle handle) {
+    if (!handle) return;
+    for (auto& e : entries_)
+        if (e.id == handle.id && e.handle) {
+            if (runningId_ == e.id) {
+                e.stopped = true;
+            } else {
+                e.handle.destroy();
+                e.handle = {};
+            }
+        }
+    if (depth_ == 0) Compact();
+}
+
+void RoutineScheduler::StopAll(const Component* owner) {
+    for (auto& e : entries_)
+        if (e.handle && e.owner.Get() == owner) {
+            if (runningId_ == e.id) {
+                e.stopped = true;
+            } else {
+                e.handle.destroy();
+                e.handle = {};
+            }
+        }
+    if (depth_ == 0) Compact();
+}
+
+bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
+    for (auto& e : entries_)
+        if (e.id == handle.id) return e.handle && !e.stopped;
+    return false;
+}
+
+size_t RoutineScheduler::RunningCount() const {
+    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.handle; }));
+}
+
+void RoutineScheduler::Compact() {
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.handle; }),
+                   entries_.end());
+}
+
+template <class Pred> void RoutineScheduler::ResumeWhere(Pred pred) {
+    ++depth_;
+    size_t n = entries_.size();
+    int64_t frame = Runtime::Current().Clock().frameCount;
+    for (size_t i = 0; i < n; ++i) {
+        Entry& e = entries_[i];
+        if (!e.handle || e.stopped) continue;
+        if (!e.owner) {
+            e.handle.destroy();
+            e.handle = {};
+            continue;
+        }
+        const RoutineWait& w = e.handle.promise().wait;
+        if (pred(w, e.suspendFrame < frame)) Resume(entries_[i]);
+    }
+    --depth_;
+    if (depth_ == 0) Compact();
+}
+
+void RoutineScheduler::ResumeFrame(double gameTime, double realTime) {
+    ResumeWhere([&](const RoutineWait& w, bool earlierFrame) {
+        if (!earlierFrame) return false;
+        switch (w.kind) {
+        case WaitKind::NextFrame: return true;
+        case WaitKind::Seconds: return gameTime + 1e-9 >= w.until;
+        case WaitKind::SecondsRealtime: return realTime + 1e-9 >= w.until;
+        case WaitKind::Until: return !w.condition || w.condition();
+        default: return false;
+        }
+    });
+
+    if (invokes_.empty()) return;
+    std::vector<PendingInvoke> due;
+    for (auto it = invokes_.begin(); it != invokes_.end();) {
+        if (!it->owner) {
+            it = invokes_.erase(it);
+        } else if (gameTime + 1e-9 >= it->at) {
+            due.push_back(std::move(*it));
+            it = invokes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& inv : due) {
+        Component* c = inv.owner.Get();
+        if (!c) continue;
+        const MethodFn* fn = nullptr;
+        for (const TypeInfo* t = TypeRegistry::Find(typeid(*c)); t && !fn; t = t->base) fn = t->FindMethod(inv.method);
+        if (!fn) {
+            Log::Error("Invoke: " + c->ToString() + " has no method named " + inv.method);
+            continue;
+        }
+        try {
+            (*fn)(c, MethodArg{});
+        } catch (const std::exception& e) {
+            Runtime::ReportFailure(inv.method.c_str(), c, e);
+        }
+    }
+}
+
+void RoutineScheduler::ResumeEndOfFrame() {
+    ResumeWhere([](const RoutineWait& w, bool) { return w.kind == WaitKind::EndOfFrame; });
+}
+
+void RoutineScheduler::ResumeFixed() {
+    ResumeWhere([](const RoutineWait& w, bool) { return w.kind == WaitKind::FixedUpdate; });
+}
+
+void RoutineScheduler::Invoke(Component* owner, const std::string& method, double at) {
+    invokes_.push_back({Ref<Component>(owner), method, at});
+}
+
+void RoutineScheduler::CancelInvokes(const Component* owner) {
+    invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
+                                  [owner](const PendingInvoke& p) { return p.owner.Get() == owner; }),
+                   invokes_.end());
+}
+
+bool RoutineScheduler::IsInvoking(const Component* owner, const std::string& method) const {
+    return std::any_of(invokes_.begin(), invokes_.end(),
+                       [&](const PendingInvoke& p) { return p.owner.Get() == owner && p.method == method; });
+}
+
+} // namespace Engine

@@ -1,0 +1,59 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/routines/Routine.h"
+
+namespace Engine {
+
+class Component;
+
+// Runs the routines and the delayed method calls of every component. Routines resume in the
+// order they were started.
+class RoutineScheduler {
+public:
+    ~RoutineScheduler();
+
+    RoutineHandle Start(Component* owner, Routine routine);
+    void Stop(RoutineHandle handle);
+    void StopAll(const Component* owner);
+    bool IsRunning(RoutineHandle handle) const;
+    size_t RunningCount() const;
+
+    void Invoke(Component* owner, const std::string& method, double at);
+    void CancelInvokes(const Component* owner);
+    bool IsInvoking(const Component* owner, const std::string& method) const;
+
+    // Frame-loop entry points.
+    void ResumeFrame(double gameTime, double realTime);
+    void ResumeEndOfFrame();
+    void ResumeFixed();
+
+private:
+    struct Entry {
+        uint64_t id;
+        Ref<Component> owner;
+        Routine::Handle handle;
+        int64_t suspendFrame = 0;
+        bool stopped = false;
+    };
+    struct PendingInvoke {
+        Ref<Component> owner;
+        std::string method;
+        double at;
+    };
+
+    // Resumes one entry; returns false when the routine has ended (finished, failed or stopped).
+    bool Resume(Entry& e);
+    void Compact();
+    template <class Pred> void ResumeWhere(Pred pred);
+
+    std::vector<Entry> entries_;
+    std::vector<PendingInvoke> invokes_;
+    uint64_t nextId_ = 1;
+    uint64_t runningId_ = 0;
+    int depth_ = 0;
+};
+
+} // namespace Engine

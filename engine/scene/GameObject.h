@@ -1,0 +1,116 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/Transform.h"
+
+namespace Engine {
+
+class Scene;
+struct TypeInfo;
+
+// A node of a scene: name, tag, layer, active flag, one Transform and its components. It owns its
+// components and its children; its scene owns it when it is a root.
+class GameObject final : public Object {
+public:
+    // A new root object in the active scene (or the given one).
+    explicit GameObject(std::string name = "GameObject");
+    static GameObject* Create(std::string name = "GameObject");
+    static GameObject* Create(std::string name, Scene& scene);
+    ~GameObject() override;
+
+    Transform& transform() const { return *transform_; }
+    Scene* scene() const { return scene_; }
+
+    const std::string& tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(const std::string& tag) const { return tag_ == tag; }
+    int layer() const { return layer_; }
+    void SetLayer(int layer) { layer_ = layer; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    template <class T> T* AddComponent() { return static_cast<T*>(Attach(std::make_unique<T>(), nullptr)); }
+    Component* AddComponent(const TypeInfo& type);
+
+    template <class T> T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> GetComponents() const {
+        std::vector<T*> out;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        return out;
+    }
+    // Depth-first from this object: its own components first, then each child in order.
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeInHierarchy_) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto* child : transform_->children())
+            if (auto* t = child->gameObject().GetComponentInChildren<T>(includeInactive)) return t;
+        return nullptr;
+    }
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren(out, includeInactive);
+        return out;
+    }
+    template <class T> T* GetComponentInParent() const {
+        for (const Transform* t = transform_; t; t = t->parent())
+            if (auto* c = t->gameObject().GetComponent<T>()) return c;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    // Every object below this one, depth-first, this one first.
+    std::vector<GameObject*> Subtree();
+
+    std::string TypeName() const override { return "GameObject"; }
+
+private:
+    friend class Transform;
+    friend class SceneManager;
+    friend class Scene;
+    friend class Objects;
+    friend class Component;
+    friend class Runtime;
+    friend class SceneBuilderAccess;
+
+    Component* Attach(std::unique_ptr<Component> component, const TypeInfo* type);
+    template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeInHierarchy_) return;
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        for (auto* child : transform_->children()) child->gameObject().CollectInChildren(out, includeInactive);
+    }
+
+    // Brings components up to the object's activation state: Awake and OnEnable when it has become
+    // active in the hierarchy, OnDisable when it has stopped being.
+    void RefreshActivation(bool parentActive);
+    void DestroyNow();
+    void SetSceneRecursive(Scene* scene);
+
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+    std::vector<std::unique_ptr<GameObject>> ownedChildren_;
+    Scene* scene_ = nullptr;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    // False while a file or a template is still being built: no hooks run until it goes live.
+    bool live_ = false;
+    bool destroyQueued_ = false;
+    bool destroying_ = false;
+};
+
+template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
+
+} // namespace Engine

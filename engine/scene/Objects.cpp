@@ -1,0 +1,79 @@
+#include "engine/scene/Objects.h"
+
+#include <algorithm>
+
+#include "engine/core/Runtime.h"
+#include "engine/files/Prefab.h"
+#include "engine/files/SceneBuilder.h"
+
+namespace Engine {
+
+void Objects::Destroy(GameObject* object) {
+    if (object && object->IsAlive()) Runtime::Current().QueueDestroy(object);
+}
+
+void Objects::Destroy(Component* component) {
+    if (!component || !component->IsAlive()) return;
+    if (auto* t = dynamic_cast<Transform*>(component)) {
+        Destroy(&t->gameObject());
+        return;
+    }
+    Runtime::Current().QueueDestroy(component);
+}
+
+void Objects::DestroyImmediate(GameObject* object) {
+    if (object && object->IsAlive()) object->DestroyNow();
+}
+
+void Objects::DestroyImmediate(Component* component) {
+    if (!component || !component->IsAlive() || component->destroyed_) return;
+    if (auto* t = dynamic_cast<Transform*>(component)) {
+        DestroyImmediate(&t->gameObject());
+        return;
+    }
+    component->CallDisable();
+    component->StopAllRoutines();
+    component->CancelInvoke();
+    component->destroyed_ = true;
+    if (component->awoken_) {
+        try {
+            component->OnDestroy();
+        } catch (const std::exception& e) {
+            Runtime::ReportFailure("OnDestroy", component, e);
+        }
+    }
+    component->Invalidate();
+    auto& list = component->gameObject_->components_;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](auto& c) { return c.get() == component; }), list.end());
+}
+
+GameObject* Objects::Instantiate(const Prefab& prefab, Transform* parent) {
+    return SceneBuilder::Instantiate(prefab, parent);
+}
+
+GameObject* Objects::Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
+                                 Transform* parent) {
+    return SceneBuilder::Instantiate(prefab, position, rotation, parent);
+}
+
+GameObject* Objects::Find(const std::string& name) {
+    GameObject* found = nullptr;
+    ForEachObject(false, [&](GameObject& go) {
+        if (go.Name() != name) return false;
+        found = &go;
+        return true;
+    });
+    return found;
+}
+
+GameObject* Objects::FindWithTag(const std::string& tag) {
+    GameObject* found = nullptr;
+    ForEachObject(false, [&](GameObject& go) {
+        if (!go.CompareTag(tag)) return false;
+        found = &go;
+        return true;
+    });
+    return found;
+}
+
+} // namespace Engine

@@ -1,0 +1,39 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class GameObject;
+
+// A loaded scene: its name, its path in the build list and its root objects.
+class Scene {
+public:
+    Scene(std::string name, std::string path, int handle);
+    ~Scene();
+
+    const std::string& name() const { return name_; }
+    const std::string& path() const { return path_; }
+    int handle() const { return handle_; }
+    bool isLoaded() const { return loaded_; }
+    int rootCount() const { return static_cast<int>(roots_.size()); }
+    std::vector<GameObject*> GetRootGameObjects() const;
+
+private:
+    friend class SceneManager;
+    friend class GameObject;
+    friend class Transform;
+    friend class SceneBuilderAccess;
+
+    void AddRoot(std::unique_ptr<GameObject> object);
+    std::unique_ptr<GameObject> TakeRoot(GameObject* object);
+
+    std::string name_;
+    std::string path_;
+    int handle_;
+    bool loaded_ = false;
+    std::vector<std::unique_ptr<GameObject>> roots_;
+};
+
+} // namespace Engine

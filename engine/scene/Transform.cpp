@@ -1,0 +1,268 @@
+#include "engine/scene/Transform.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/matrix_decompose.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
+
+namespace Engine {
+
+glm::quat EulerToQuat(const glm::vec3& d) {
+    glm::vec3 r = glm::radians(d);
+    glm::quat qx = glm::angleAxis(r.x, glm::vec3(1, 0, 0));
+    glm::quat qy = glm::angleAxis(r.y, glm::vec3(0, 1, 0));
+    glm::quat qz = glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+    return glm::normalize(qy * qx * qz);
+}
+
+glm::vec3 QuatToEuler(const glm::quat& qIn) {
+    glm::quat q = glm::normalize(qIn);
+    // Inverse of R = Ry * Rx * Rz.
+    glm::mat3 m = glm::mat3_cast(q);
+    float sx = -m[2][1];
+    sx = std::clamp(sx, -1.f, 1.f);
+    float x = std::asin(sx);
+    float y, z;
+    if (std::abs(sx) < 0.9999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0;
+    }
+    glm::vec3 deg = glm::degrees(glm::vec3(x, y, z));
+    for (int i = 0; i < 3; ++i) {
+        deg[i] = std::fmod(deg[i], 360.f);
+        if (deg[i] < 0) deg[i] += 360.f;
+        if (deg[i] >= 359.9999f) deg[i] = 0;
+    }
+    return deg;
+}
+
+glm::quat Nlerp(const glm::quat& a, const glm::quat& b, float t) {
+    glm::quat bb = glm::dot(a, b) < 0 ? -b : b;
+    return glm::normalize(a * (1 - t) + bb * t);
+}
+
+glm::quat LookRotation(const glm::vec3& forwardIn, const glm::vec3& upIn) {
+    float len = glm::length(forwardIn);
+    if (len < 1e-6f) return glm::quat(1, 0, 0, 0);
+    glm::vec3 f = forwardIn / len;
+    glm::vec3 r = glm::cross(upIn, f);
+    if (glm::length(r) < 1e-6f) r = glm::cross(std::abs(f.y) < 0.99f ? glm::vec3(0, 1, 0) : glm::vec3(1, 0, 0), f);
+    r = glm::normalize(r);
+    glm::vec3 u = glm::cross(f, r);
+    glm::mat3 m(r, u, f);
+    return glm::normalize(glm::quat_cast(m));
+}
+
+void Transform::MarkDirty() {
+    dirty_ = true;
+    ++version_;
+    for (Transform* c : children_) c->MarkDirty();
+}
+
+uint64_t Transform::version() const { return version_; }
+
+void Transform::UpdateWorld() const {
+    if (!dirty_) return;
+    glm::mat4 local = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
+                      glm::scale(glm::mat4(1), localScale_);
+    if (parent_) {
+        world_ = parent_->localToWorldMatrix() * local;
+        worldRotation_ = glm::normalize(parent_->rotation() * localRotation_);
+    } else {
+        world_ = local;
+        worldRotation_ = localRotation_;
+    }
+    dirty_ = false;
+}
+
+void Transform::SetLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    MarkDirty();
+}
+void Transform::SetLocalRotation(const glm::quat& q) {
+    localRotation_ = glm::normalize(q);
+    MarkDirty();
+}
+void Transform::SetLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    MarkDirty();
+}
+
+glm::vec3 Transform::position() const {
+    UpdateWorld();
+    return glm::vec3(world_[3]);
+}
+glm::quat Transform::rotation() const {
+    UpdateWorld();
+    return worldRotation_;
+}
+glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+
+void Transform::SetPosition(const glm::vec3& p) {
+    SetLocalPosition(parent_ ? glm::vec3(glm::inverse(parent_->localToWorldMatrix()) * glm::vec4(p, 1)) : p);
+}
+void Transform::SetRotation(const glm::quat& q) {
+    SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
+}
+void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
+    SetPosition(p);
+    SetRotation(q);
+}
+
+glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }
+glm::vec3 Transform::localEulerAngles() const { return QuatToEuler(localRotation_); }
+void Transform::SetEulerAngles(const glm::vec3& d) { SetRotation(EulerToQuat(d)); }
+void Transform::SetLocalEulerAngles(const glm::vec3& d) { SetLocalRotation(EulerToQuat(d)); }
+
+glm::vec3 Transform::forward() const { return rotation() * glm::vec3(0, 0, 1); }
+glm::vec3 Transform::right() const { return rotation() * glm::vec3(1, 0, 0); }
+glm::vec3 Transform::up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+const glm::mat4& Transform::localToWorldMatrix() const {
+    UpdateWorld();
+    return world_;
+}
+glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+    return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1));
+}
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+    return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1));
+}
+glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return rotation() * d; }
+glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
+
+void Transform::Translate(const glm::vec3& worldDelta) { SetPosition(position() + worldDelta); }
+void Transform::Rotate(const glm::vec3& eulerDegrees) { SetLocalRotation(localRotation_ * EulerToQuat(eulerDegrees)); }
+void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
+    glm::vec3 dir = target - position();
+    if (glm::length(dir) > 1e-6f) SetRotation(LookRotation(dir, worldUp));
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_) t = t->parent_;
+    return *t;
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+    for (const Transform* t = this; t; t = t->parent_)
+        if (t == other) return true;
+    return false;
+}
+
+int Transform::GetSiblingIndex() const {
+    if (parent_) {
+        auto& s = parent_->children_;
+        return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+    }
+    if (auto* scene = gameObject().scene()) {
+        auto roots = scene->GetRootGameObjects();
+        return static_cast<int>(std::find(roots.begin(), roots.end(), &gameObject()) - roots.begin());
+    }
+    return 0;
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (!parent_) return;
+    auto& s = parent_->children_;
+    auto& owned = parent_->gameObject().ownedChildren_;
+    int cur = GetSiblingIndex();
+    index = std::clamp(index, 0, static_cast<int>(s.size()) - 1);
+    if (cur == index) return;
+    auto ownedIt = owned.begin() + cur;
+    auto held = std::move(*ownedIt);
+    owned.erase(ownedIt);
+    owned.insert(owned.begin() + index, std::move(held));
+    s.erase(s.begin() + cur);
+    s.insert(s.begin() + index, this);
+}
+
+Transform* Transform::Find(const std::string& path) const {
+    const Transform* cur = this;
+    size_t start = 0;
+    while (cur && start <= path.size()) {
+        size_t slash = path.find('/', start);
+        std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+        const Transform* next = nullptr;
+        for (Transform* c : cur->children_)
+            if (c->gameObject().Name() == part) {
+                next = c;
+                break;
+            }
+        cur = next;
+        if (slash == std::string::npos) break;
+        start = slash + 1;
+    }
+    return const_cast<Transform*>(cur);
+}
+
+void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
+    if (newParent == parent_) return;
+    if (newParent && newParent->IsChildOf(this)) {
+        Log::Error("Cannot parent " + gameObject().Name() + " under its own descendant " +
+                   newParent->gameObject().Name());
+        return;
+    }
+    glm::vec3 worldPos = position();
+    glm::quat worldRot = rotation();
+    glm::vec3 worldScale = lossyScale();
+
+    GameObject& go = gameObject();
+    std::unique_ptr<GameObject> owned;
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+        auto& list = parent_->gameObject().ownedChildren_;
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if (it->get() == &go) {
+                owned = std::move(*it);
+                list.erase(it);
+                break;
+            }
+    } else if (go.scene()) {
+        owned = go.scene()->TakeRoot(&go);
+    }
+    if (!owned) return;
+
+    parent_ = newParent;
+    if (newParent) {
+        newParent->children_.push_back(this);
+        newParent->gameObject().ownedChildren_.push_back(std::move(owned));
+        if (newParent->gameObject().scene() != go.scene()) go.SetSceneRecursive(newParent->gameObject().scene());
+    } else {
+        Scene* scene = go.scene() ? go.scene() : SceneManager::GetActiveScene();
+        go.SetSceneRecursive(scene);
+        scene->AddRoot(std::move(owned));
+    }
+
+    if (worldPositionStays) {
+        if (newParent) {
+            localPosition_ = glm::vec3(glm::inverse(newParent->localToWorldMatrix()) * glm::vec4(worldPos, 1));
+            localRotation_ = glm::normalize(glm::inverse(newParent->rotation()) * worldRot);
+            glm::vec3 ps = newParent->lossyScale();
+            localScale_ = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
+                                    ps.z != 0 ? worldScale.z / ps.z : 0);
+        } else {
+            localPosition_ = worldPos;
+            localRotation_ = worldRot;
+            localScale_ = worldScale;
+        }
+    }
+    MarkDirty();
+    go.RefreshActivation(newParent ? newParent->gameObject().activeInHierarchy() : true);
+    if (go.live_)
+        for (GameObject* g : go.Subtree())
+            for (size_t i = 0; i < g->components_.size(); ++i) g->components_[i]->OnTransformParentChanged();
+}
+
+} // namespace Engine

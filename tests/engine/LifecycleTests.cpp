@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Objects.h"
+#include "engine/scene/SceneManager.h"
+#include "tests/engine/TestRuntime.h"
+
+using namespace Engine;
+
+namespace {
+std::vector<std::string> calls;
+
+struct Recorder : Component {
+    std::string tag = "r";
+    void Awake() override { calls.push_back(tag + ".Awake"); }
+    void OnEnable() override { calls.push_back(tag + ".OnEnable"); }
+    void Start() override { calls.push_back(tag + ".Start"); }
+    void Update() override { calls.push_back(tag + ".Update"); }
+    void OnDisable() override { calls.push_back(tag + ".OnDisable"); }
+    void OnDestroy() override { calls.push_back(tag + ".OnDestroy"); }
+};
+
+struct Quiet : Component {};
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        calls.clear();
+        rt = MakeTestRuntime();
+        SceneManager::CreateScene("Test");
+    }
+    std::unique_ptr<Runtime> rt;
+};
+} // namespace
+
+TEST_F(LifecycleTest, HooksRunInOrderAcrossFrames) {
+    auto* go = GameObject::Create("A");
+    go->AddComponent<Recorder>();
+    EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    rt->Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable", "r.Start", "r.Update"}));
+    calls.clear();
+    Objects::Destroy(go);
+    EXPECT_TRUE(go->IsAlive()) << "Destroy waits for the end of the frame";
+    rt->Frame();
+    EXPECT_EQ(calls, (std::vector<std::string>{"r.Update", "r.OnDisable", "r.OnDestroy"}));
+}
+
+TEST_F(LifecycleTest, DeactivatingAParentDisablesTheSubtreeAndRefsEmptyOnDestroy) {
+    auto* parent = GameObject::Create("P");
+    auto* child = GameObject::Create("C");
+    child->transform().SetParent(&parent->transform());
+    auto* rec = child->AddComponent<Recorder>();
+    Ref<Recorder> ref(rec);
+    calls.clear();
+    parent->SetActive(false);
+    EXPECT_TRUE(child->activeSelf());
+    EXPECT_FALSE(child->activeInHierarchy());
+    EXPECT_EQ(calls, (std::vector<std::string>{"r.OnDisable"}));
+    rt->Frame();
+    EXPECT_EQ(calls.size(), 1u) << "no Update while inactive";
+    parent->SetActive(true);
+    EXPECT_EQ(calls.back(), "r.OnEnable");
+    Objects::DestroyImmediate(parent);
+    EXPECT_FALSE(ref);
+    EXPECT_EQ(calls.back(), "r.OnDestroy");
+}
+
+TEST_F(LifecycleTest, AnInactiveObjectWakesOnlyWhenActivated) {
+    auto* go = GameObject::Create("A");
+    go->SetActive(false);
+    go->AddComponent<Recorder>();
+    EXPECT_TRUE(calls.empty());
+    go->SetActive(true);
+    EXPECT_EQ(calls, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+}
+
+TEST_F(LifecycleTest, ComponentsWithoutPerFrameHooksLeaveTheLists) {
+    for (int i = 0; i < 10; ++i) GameObject::Create("Q")->AddComponent<Quiet>();
+    rt->RunFrames(3);
+    EXPECT_EQ(rt->Hooks(Runtime::kUpdate).Size(), 0u);
+    EXPECT_EQ(rt->Hooks(Runtime::kFixedUpdate).Size(), 0u);
+    EXPECT_EQ(rt->Hooks(Runtime::kLateUpdate).Size(), 0u);
+}
