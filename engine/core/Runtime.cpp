@@ -6,6 +6,7 @@
 #include "engine/core/Random.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/render/RenderAssets.h"
 #include "engine/routines/RoutineScheduler.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
@@ -25,6 +26,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     PreferenceStore::WarningSink() = [](const std::string& w) { Log::Warning(w); };
     prefs_ = PreferenceStore::Open(options_.prefsPath);
     assets_ = std::make_unique<AssetDatabase>(options_.assetRoots);
+    RegisterRenderAssetLoaders(*assets_);
     scenes_ = std::make_unique<SceneManager>(options_.assetRoots);
     routines_ = std::make_unique<RoutineScheduler>();
     timers_ = std::make_unique<TimerScheduler>();
