@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+// Decoded sound data, interleaved frame by frame. Integer files of up to 16 bits keep 16-bit
+// samples (half the memory, and what every OpenAL device takes); deeper and floating-point files
+// keep floats in [-1, 1].
+struct AudioClip {
+    enum class SampleFormat { Int16, Float32 };
+
+    std::string name;
+    int sampleRate = 0;
+    int channels = 0;
+    SampleFormat format = SampleFormat::Int16;
+    std::vector<int16_t> samples16;  // used when format is Int16
+    std::vector<float> samplesFloat; // used when format is Float32
+
+    size_t SampleCount() const {
+        return format == SampleFormat::Int16 ? samples16.size() : samplesFloat.size();
+    }
+    size_t FrameCount() const { return channels > 0 ? SampleCount() / static_cast<size_t>(channels) : 0; }
+    // Seconds at pitch 1.
+    float Length() const {
+        return sampleRate > 0 ? static_cast<float>(static_cast<double>(FrameCount()) / sampleRate) : 0.f;
+    }
+    // Sample i (interleaved index) in [-1, 1], whatever the storage.
+    float Sample(size_t i) const {
+        return format == SampleFormat::Int16 ? static_cast<float>(samples16[i]) / 32768.f : samplesFloat[i];
+    }
+};
+
+} // namespace Engine

@@ -1,0 +1,147 @@
+#include "engine/audio/NullAudioBackend.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Engine {
+
+NullAudioBackend::Source& NullAudioBackend::Get(int source) {
+    auto it = sources_.find(source);
+    if (it == sources_.end()) UnknownSource(source);
+    return it->second;
+}
+
+const NullAudioBackend::Source& NullAudioBackend::Get(int source) const {
+    auto it = sources_.find(source);
+    if (it == sources_.end()) UnknownSource(source);
+    return it->second;
+}
+
+void NullAudioBackend::Note(Record::Kind kind, int source, const Source* s, std::string clip,
+                            float volumeScale) {
+    records.push_back({kind, source, std::move(clip), s ? s->pitch : 1.f, s ? s->volume : listenerGain_,
+                       volumeScale, now_});
+}
+
+int NullAudioBackend::CreateSource() {
+    int id = nextId_++;
+    Source& s = sources_[id];
+    Note(Record::Kind::CreateSource, id, &s);
+    return id;
+}
+
+void NullAudioBackend::DestroySource(int source) {
+    Source s = Get(source);
+    sources_.erase(source);
+    Note(Record::Kind::DestroySource, source, &s);
+}
+
+void NullAudioBackend::SetPitch(int source, float pitch) {
+    Source& s = Get(source);
+    s.pitch = SanitizePitch(pitch);
+    Note(Record::Kind::SetPitch, source, &s);
+}
+
+float NullAudioBackend::Pitch(int source) const {
+    return Get(source).pitch;
+}
+
+void NullAudioBackend::SetVolume(int source, float volume) {
+    Source& s = Get(source);
+    s.volume = SanitizeVolume(volume);
+    Note(Record::Kind::SetVolume, source, &s);
+}
+
+float NullAudioBackend::Volume(int source) const {
+    return Get(source).volume;
+}
+
+void NullAudioBackend::SetLooping(int source, bool loop) {
+    Source& s = Get(source);
+    s.loop = loop;
+    Note(Record::Kind::SetLooping, source, &s);
+}
+
+bool NullAudioBackend::Looping(int source) const {
+    return Get(source).loop;
+}
+
+void NullAudioBackend::Play(int source, std::shared_ptr<const AudioClip> clip) {
+    Source& s = Get(source);
+    if (!clip) NullClip(source);
+    std::erase_if(s.voices, [](const Voice& v) { return v.main; });
+    std::string name = clip->name;
+    bool empty = clip->FrameCount() == 0;
+    s.voices.push_back({std::move(clip), 0, true, empty});
+    Note(Record::Kind::Play, source, &s, std::move(name));
+}
+
+void NullAudioBackend::PlayOneShot(int source, std::shared_ptr<const AudioClip> clip, float volumeScale) {
+    Source& s = Get(source);
+    if (!clip) NullClip(source);
+    std::string name = clip->name;
+    bool empty = clip->FrameCount() == 0;
+    s.voices.push_back({std::move(clip), 0, false, empty});
+    Note(Record::Kind::PlayOneShot, source, &s, std::move(name), SanitizeVolume(volumeScale));
+}
+
+void NullAudioBackend::Stop(int source) {
+    Source& s = Get(source);
+    s.voices.clear();
+    Note(Record::Kind::Stop, source, &s);
+}
+
+bool NullAudioBackend::IsPlaying(int source) const {
+    return PlayingVoices(source) > 0;
+}
+
+int NullAudioBackend::PlayingVoices(int source) const {
+    const Source& s = Get(source);
+    return static_cast<int>(
+        std::count_if(s.voices.begin(), s.voices.end(), [](const Voice& v) { return !v.done; }));
+}
+
+void NullAudioBackend::Update() {
+    for (auto& [id, s] : sources_)
+        std::erase_if(s.voices, [](const Voice& v) { return v.done; });
+}
+
+void NullAudioBackend::SetListenerGain(float gain) {
+    listenerGain_ = SanitizeVolume(gain);
+    Note(Record::Kind::SetListenerGain, -1, nullptr);
+}
+
+void NullAudioBackend::Advance(double seconds) {
+    if (!(seconds > 0)) return;
+    now_ += seconds;
+    for (auto& [id, s] : sources_)
+        for (Voice& v : s.voices) {
+            if (v.done) continue;
+            v.position += seconds * s.pitch;
+            double length = v.clip->Length();
+            if (v.main && s.loop)
+                v.position = std::fmod(v.position, length);
+            else if (v.position >= length)
+                v.done = true;
+        }
+}
+
+int NullAudioBackend::HeldVoices() const {
+    int n = 0;
+    for (auto& [id, s] : sources_)
+        n += static_cast<int>(s.voices.size());
+    return n;
+}
+
+int NullAudioBackend::Count(Record::Kind kind) const {
+    return static_cast<int>(
+        std::count_if(records.begin(), records.end(), [&](const Record& r) { return r.kind == kind; }));
+}
+
+int NullAudioBackend::Count(Record::Kind kind, int source) const {
+    return static_cast<int>(std::count_if(records.begin(), records.end(), [&](const Record& r) {
+        return r.kind == kind && r.source == source;
+    }));
+}
+
+} // namespace Engine
