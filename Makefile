@@ -17,7 +17,7 @@ build-debug: deps
 	cmake --build --preset debug -j $(JOBS)
 
 play: build-release
-	build/release/tidewick --log $(ARGS)
+	build/release/tidewick --headless --log --frames $(FRAMES) $(ARGS)
 
 test: build-debug
 	ctest --preset debug -j $(JOBS)

@@ -1,1 +1,53 @@
-int main() { return 0; }
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/CommandLine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/files/FileError.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/scene/SceneManager.h"
+#include "game/core/GameTypes.h"
+
+namespace {
+// The game starts in the empty scene, whose start-up clean-up brings in the manager scene.
+constexpr const char* kStartScene = "EmptyScene";
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto cl = CommandLine::Parse(argc, argv, error);
+    if (!cl) {
+        std::fprintf(stderr, "tidewick: %s\n%s", error.c_str(), CommandLine::Usage());
+        return 2;
+    }
+    if (cl->help) {
+        std::fputs(CommandLine::Usage(), stdout);
+        return 0;
+    }
+    Engine::Log::SetEcho(cl->log);
+    Orvo::RegisterGameTypes();
+
+    Engine::RuntimeOptions options;
+    if (const char* assets = std::getenv("TIDEWICK_ASSETS")) options.assetRoots = {assets};
+    options.headless = true; // the window comes with the renderer; until then every run is headless
+    options.seed = cl->seed;
+    options.prefsPath = cl->prefsPath.empty() ? Engine::PreferenceStore::DefaultPath() : cl->prefsPath;
+    Engine::Runtime runtime(options);
+
+    try {
+        runtime.Scenes().LoadNow(kStartScene, Engine::LoadSceneMode::Single);
+    } catch (const Engine::FileError& e) {
+        std::fprintf(stderr, "tidewick: %s\n", e.what());
+        return 1;
+    }
+    for (int64_t frame = 0; cl->frames < 0 || frame < cl->frames; ++frame) {
+        runtime.Frame();
+        if (runtime.QuitRequested()) break;
+    }
+    if (runtime.exitCode() != 0) {
+        std::fprintf(stderr, "tidewick: %s\n", runtime.failure().c_str());
+        return runtime.exitCode();
+    }
+    return 0;
+}

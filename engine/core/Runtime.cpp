@@ -56,6 +56,15 @@ void Runtime::ReportFailure(const char* where, const Component* c, const std::ex
                e.what());
 }
 
+void Runtime::Fail(const std::string& message) {
+    Log::Error(message);
+    if (exitCode_ == 0) {
+        exitCode_ = 1;
+        failure_ = message;
+    }
+    quitRequested_ = true;
+}
+
 void Runtime::OnComponentEnabled(Component* c) {
     static constexpr uint8_t kMiss[3] = {1, 2, 4};
     for (int slot = 0; slot < 3; ++slot)

@@ -74,6 +74,15 @@ public:
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
 
+    // Start-up lasts until the game says its first level is in. A broken file or a failed
+    // manager during start-up ends the program with its message; later it only ends that load.
+    bool startingUp() const { return startingUp_; }
+    void EndStartup() { startingUp_ = false; }
+    // Stops the run with a non-zero exit code; the program prints the message.
+    void Fail(const std::string& message);
+    int exitCode() const { return exitCode_; }
+    const std::string& failure() const { return failure_; }
+
     // Lifecycle plumbing used by GameObject and Component.
     void OnComponentEnabled(Component* c);
     void OnComponentDisabled(Component* c);
@@ -103,6 +112,9 @@ private:
     std::vector<Ref<GameObject>> destroyObjects_;
     std::vector<Ref<Component>> destroyComponents_;
     bool quitRequested_ = false;
+    bool startingUp_ = true;
+    int exitCode_ = 0;
+    std::string failure_;
     Runtime* previous_ = nullptr;
 };
 

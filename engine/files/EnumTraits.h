@@ -1,5 +1,6 @@
 #pragma once
 #include <string_view>
+#include <typeinfo>
 #include <type_traits>
 #include <utility>
 #include <vector>

@@ -80,6 +80,7 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string
 std::shared_ptr<AsyncOperation> SceneManager::Queue(bool load, const std::string& nameOrPath, LoadSceneMode mode) {
     auto op = std::make_shared<AsyncOperation>();
     Pending p{load, nameOrPath, mode, op};
+    p.framesLeft = load ? loadLatencyFrames_ : 0;
     if (!load) {
         p.target = GetSceneByPath(ResolveBuildPath(nameOrPath));
         if (!p.target) p.target = GetSceneByName(nameOrPath);
@@ -104,12 +105,18 @@ void SceneManager::ProcessPending() {
     auto batch = std::move(pending_);
     pending_.clear();
     for (auto& p : batch) {
+        if (p.load && p.framesLeft > 0) {
+            --p.framesLeft;
+            pending_.push_back(std::move(p));
+            continue;
+        }
         if (p.load) {
             try {
                 DoLoad(ResolveBuildPath(p.path), p.mode);
             } catch (const FileError& e) {
-                Log::Error(e.what());
                 p.op->error_ = e.what();
+                if (Runtime::Current().startingUp()) Runtime::Current().Fail(e.what());
+                else Log::Error(e.what());
             }
         } else {
             auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == p.target; });
@@ -136,6 +143,7 @@ Scene* SceneManager::DoLoad(const std::string& buildPath, LoadSceneMode mode) {
     Scene* raw = scene.get();
     scenes_.push_back(std::move(scene));
     raw->loaded_ = true;
+    Log::Info("Scene loaded: " + raw->name() + (mode == LoadSceneMode::Single ? " (single)" : " (additive)"));
     if (!active_ || mode == LoadSceneMode::Single) active_ = raw;
     // Going live wakes the objects: Awake and OnEnable, root by root.
     for (GameObject* root : raw->GetRootGameObjects()) {
@@ -152,6 +160,7 @@ void SceneManager::DoUnload(Scene* scene) {
     // Roots go one by one, so a root's OnDestroy still finds the rest of its scene.
     while (!scene->roots_.empty()) scene->roots_.back()->DestroyNow();
     scene->loaded_ = false;
+    Log::Info("Scene unloaded: " + scene->name());
     auto owned = std::move(*it);
     scenes_.erase(it);
     if (active_ == scene) active_ = scenes_.empty() ? nullptr : scenes_.front().get();

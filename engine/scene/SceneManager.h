@@ -50,6 +50,9 @@ public:
     void ProcessPending();
     bool HasPending() const { return !pending_.empty(); }
     void UnloadAll();
+    // Makes every queued load take this many more frames, as slow storage would; tests and the
+    // autopilot use it to play long loads.
+    void SetLoadLatencyFrames(int frames) { loadLatencyFrames_ = frames < 0 ? 0 : frames; }
 
     static SceneManager& Current();
 
@@ -60,6 +63,7 @@ private:
         LoadSceneMode mode;
         std::shared_ptr<AsyncOperation> op;
         Scene* target = nullptr;
+        int framesLeft = 0;
     };
 
     Scene* DoLoad(const std::string& buildPath, LoadSceneMode mode);
@@ -73,6 +77,7 @@ private:
     std::vector<Pending> pending_;
     Scene* active_ = nullptr;
     int nextHandle_ = 1;
+    int loadLatencyFrames_ = 0;
 };
 
 } // namespace Engine

@@ -166,14 +166,19 @@ void TimerScheduler::Tick(TimerSchedule schedule, float dt, int64_t frameCount) 
         ++s.ticks;
         bool last = s.kind == Observable::Kind::Timer;
         if (s.remaining > 0 && --s.remaining == 0) last = true;
+        // The callback runs from a local copy: it may dispose its own stream, which must not
+        // destroy the closure while it runs.
+        auto callback = std::move(s.onNext);
         try {
-            if (s.onNext) s.onNext(value);
+            if (callback) callback(value);
         } catch (const std::exception& e) {
             Log::Error(std::string("Exception in a timer: ") + e.what());
         }
-        // The callback may have disposed this stream, or disposed it and reused the slot.
+        // The callback may have disposed this stream, or disposed it and the slot was reused.
         Slot& after = slots_[i];
-        if (after.id == id && last) Free(static_cast<uint32_t>(i), true);
+        if (after.id != id) continue;
+        after.onNext = std::move(callback);
+        if (last) Free(static_cast<uint32_t>(i), true);
     }
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+#include "game/core/EventArgs.h"
+
+namespace Orvo::Managers::Events {
+
+// Raisers that build the right record and raise it on the main manager's bus.
+class EventRunner {
+public:
+    static void LevelStart();
+    static void LevelFail();
+    static void LevelSuccess();
+    static void LevelFinish();
+    static void LevelRestart();
+    static void LoadSceneStart(bool levelFinish);
+    static void LoadSceneFinish();
+    static void ChangeVibMode(bool vibModeOn);
+    static void EarnCurrency(int currencyId, int amount, bool addIncrementally);
+    static void Stationary(Vector3Args* args);
+    static void HoldStart(Vector3Args* args);
+    static void HoldFinish(Vector3Args* args);
+};
+
+} // namespace Orvo::Managers::Events

@@ -1,0 +1,50 @@
+#pragma once
+#include <cxxabi.h>
+#include <mutex>
+#include <string>
+#include <typeinfo>
+
+#include "engine/core/Ref.h"
+#include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Objects.h"
+
+namespace Orvo::Utility {
+
+// The base of components reached from anywhere through a static Instance: the first active one in
+// the loaded scenes, or a new one on a fresh object when there is none.
+template <class T> class MonoSingleton : public Engine::Component {
+public:
+    static T* Instance() {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (!m_Instance || m_ShuttingDown) {
+            m_Instance = Engine::Ref<T>(Engine::Objects::FindObjectOfType<T>());
+            if (!m_Instance) {
+                auto* go = Engine::GameObject::Create(FullTypeName() + " (Singleton)");
+                m_Instance = Engine::Ref<T>(go->AddComponent<T>());
+                m_ShuttingDown = false;
+            }
+        }
+        return m_Instance.Get();
+    }
+
+    static bool ShuttingDown() { return m_ShuttingDown; }
+
+    void OnDestroy() override { m_ShuttingDown = true; }
+    void OnApplicationQuit() override { m_ShuttingDown = true; }
+
+    static std::string FullTypeName() {
+        int status = 0;
+        char* name = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
+        std::string full = status == 0 && name ? name : typeid(T).name();
+        std::free(name);
+        return full;
+    }
+
+private:
+    inline static bool m_ShuttingDown = false;
+    inline static std::mutex m_Lock;
+    inline static Engine::Ref<T> m_Instance;
+};
+
+} // namespace Orvo::Utility

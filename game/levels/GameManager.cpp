@@ -1,0 +1,69 @@
+#include "game/levels/GameManager.h"
+
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/scene/SceneManager.h"
+#include "game/core/EditorGameSettings.h"
+#include "game/core/EventManager.h"
+#include "game/core/EventRunner.h"
+#include "game/core/MainManager.h"
+#include "game/core/OrvoMonoBehaviour.h"
+#include "game/util/ListExtension.h"
+
+namespace Orvo::Managers {
+
+using Events::EventListener;
+using Engine::PlayerPrefs;
+
+void GameManager::Initialize() {
+    auto* bus = MainManager::Instance()->EventManager();
+    bus->Register(EventTypes::LevelRestart, EventListener::Of<&GameManager::LoadLevel>(this), false);
+    bus->Register(EventTypes::LevelFinish, EventListener::Of<&GameManager::LoadLevel>(this), false);
+    bus->Register(EventTypes::LevelSuccess, EventListener::Of<&GameManager::LevelSuccess>(this), false);
+    bus->Register(EventTypes::LevelLoaded, EventListener::Of<&GameManager::LevelLoaded>(this), false);
+}
+
+void GameManager::LevelLoaded(Events::EventArgs* args) {
+    MainManager* main = MainManager::Instance();
+    if (auto* loaded = dynamic_cast<Events::LevelLoadedArgs*>(args)) {
+        if (!loaded->useManagerSceneLightSettings)
+            Engine::SceneManager::SetActiveScene(Engine::SceneManager::GetSceneByPath(main->LastLoadedScene()));
+        tutorialLevelCount = loaded->tutorialLevelCount;
+        totalLevelCount = loaded->totalLevelCount;
+        shuffle = loaded->shuffle;
+    }
+    Engine::Log::Info("Level loaded: " + main->LastLoadedScene() + " (level " +
+                      std::to_string(Engine::PlayerPrefs::GetInt("Level", 0) + 1) + ")");
+    // The first level is in: from here on a broken file ends only its own load.
+    Engine::Runtime::Current().EndStartup();
+    Game::OrvoMonoBehaviour::Initialize();
+    if (main->EditorGameSettings()->controllerType == ControllerType::None) Events::EventRunner::LevelStart();
+}
+
+void GameManager::LoadLevel(Events::EventArgs*) {
+    Engine::SceneManager::LoadScene("LevelLoaderScene", Engine::LoadSceneMode::Additive);
+}
+
+Scene::LevelList GameManager::CreateLevelList() const {
+    Scene::LevelList list;
+    for (int i = 0; i < totalLevelCount; ++i) list.levels.push_back(i);
+    return list;
+}
+
+void GameManager::LevelSuccess(Events::EventArgs*) {
+    int level = PlayerPrefs::GetInt("Level", 0) + 1;
+    PlayerPrefs::SetInt("Level", level);
+    auto stored = Scene::LevelList::FromJson(PlayerPrefs::GetString("LevelList"));
+    int count = stored ? static_cast<int>(stored->levels.size()) : 0;
+    int remainder = count == 0 ? level - totalLevelCount : (level - totalLevelCount) % count;
+    if (level == count || (level >= 1 && remainder == 0)) {
+        Scene::LevelList renewed = CreateLevelList();
+        int drop = std::min<int>(tutorialLevelCount, static_cast<int>(renewed.levels.size()));
+        renewed.levels.erase(renewed.levels.begin(), renewed.levels.begin() + drop);
+        if (shuffle) Orvo::Extensions::ListExtension::Shuffle(renewed.levels);
+        PlayerPrefs::SetString("LevelList", renewed.ToJson());
+    }
+}
+
+} // namespace Orvo::Managers

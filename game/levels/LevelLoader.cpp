@@ -1,0 +1,40 @@
+#include "game/levels/LevelLoader.h"
+
+#include "engine/core/Log.h"
+#include "engine/files/FieldVisitor.h"
+#include "game/core/EventRunner.h"
+#include "game/levels/LevelManager.h"
+
+namespace Orvo::Managers::Scene {
+
+void LevelLoader::VisitFields(Engine::FieldVisitor& v) { v.Field("levelManager", levelManager); }
+
+void LevelLoader::Awake() { levelManager->Initialize(); }
+
+void LevelLoader::LoadLevel(const Orvo::Utility::SceneReference& levelScene, Engine::LoadSceneMode mode,
+                            std::function<void()> callback) {
+    ++loadsInFlight;
+    StartRoutine(LoadRoutine(levelScene.ScenePath(), mode, std::move(callback)));
+}
+
+Engine::Routine LevelLoader::LoadRoutine(std::string path, Engine::LoadSceneMode mode, std::function<void()> callback) {
+    auto op = Engine::SceneManager::LoadSceneAsync(path, mode);
+    while (!op->isDone()) co_await Engine::NextFrame{};
+    --loadsInFlight;
+    if (op->failed()) {
+        Engine::Log::Error("Level scene " + path + " did not load: " + op->error());
+        co_return;
+    }
+    if (callback) callback();
+}
+
+void LevelLoader::UnloadLevel() { StartRoutine(UnloadRoutine()); }
+
+Engine::Routine LevelLoader::UnloadRoutine() {
+    co_await Engine::WaitForSeconds{1.0f};
+    while (loadsInFlight > 0) co_await Engine::NextFrame{};
+    Engine::SceneManager::UnloadSceneAsync("LevelLoaderScene");
+    Events::EventRunner::LoadSceneFinish();
+}
+
+} // namespace Orvo::Managers::Scene

@@ -1,0 +1,133 @@
+#include "game/levels/LevelManager.h"
+
+#include "engine/core/Log.h"
+#include "engine/files/FieldVisitor.h"
+#include "engine/files/FileError.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "engine/scene/Objects.h"
+#include "engine/scene/SceneManager.h"
+#include "game/core/EventArgs.h"
+#include "game/core/EventManager.h"
+#include "game/core/MainManager.h"
+#include "game/levels/LevelLoader.h"
+#include "game/levels/LevelPrefab.h"
+
+namespace Orvo::Managers {
+
+using Engine::PlayerPrefs;
+
+void LevelManager::VisitFields(Engine::FieldVisitor& v) {
+    v.Field("levelType", levelType);
+    v.Field("levelPrefabs", levelPrefabs);
+    v.Field("prefabLevelScene", prefabLevelScene);
+    v.Field("scenes", scenes);
+    v.Field("useManagerSceneLightingSettings", useManagerSceneLightingSettings);
+    v.Field("isRandomAfterFinish", isRandomAfterFinish);
+    v.Field("loopStartIndex", loopStartIndex);
+}
+
+void LevelManager::OnLoaded() {
+    // A catalogue that cannot choose a level would fail on the first load, far from its cause.
+    if (levelType == LevelTypes::None)
+        throw Engine::FileError(path(), "", "levelType", "the catalogue needs levels of type Scene or Prefab");
+    int n = LevelCount();
+    if (n == 0) throw Engine::FileError(path(), "", levelType == LevelTypes::Scene ? "scenes" : "levelPrefabs",
+                                        "the level catalogue is empty");
+    if (loopStartIndex < 0 || loopStartIndex >= n)
+        throw Engine::FileError(path(), "", "loopStartIndex",
+                                "must be at least 0 and below the level count " + std::to_string(n) + ", is " +
+                                    std::to_string(loopStartIndex));
+    if (levelType == LevelTypes::Prefab && prefabLevelScene.ScenePath().empty())
+        throw Engine::FileError(path(), "", "prefabLevelScene", "template levels need a holder scene");
+}
+
+int LevelManager::LevelCount() const {
+    switch (levelType) {
+    case LevelTypes::Scene: return static_cast<int>(scenes.size());
+    case LevelTypes::Prefab: return static_cast<int>(levelPrefabs.size());
+    default: return 0;
+    }
+}
+
+int LevelManager::LevelIndexFor(int progress) const {
+    int count = static_cast<int>(levelList.levels.size());
+    int n = LevelCount();
+    if (count == 0 || n == 0) return 0;
+    int k = levelList.levels[static_cast<size_t>(progress % count)];
+    return k % n;
+}
+
+std::string LevelManager::NameFromPath(const std::string& buildPath) {
+    std::string leaf = buildPath.substr(buildPath.rfind('/') + 1);
+    return leaf.substr(0, leaf.rfind('.'));
+}
+
+void LevelManager::CreateLevelList() {
+    levelList.levels.clear();
+    for (int i = 0; i < LevelCount(); ++i) levelList.levels.push_back(i);
+    PlayerPrefs::SetString("LevelList", levelList.ToJson());
+}
+
+void LevelManager::Initialize() {
+    levelId = PlayerPrefs::HasKey("Level") ? PlayerPrefs::GetInt("Level") : 0;
+    if (levelId < 0) {
+        Engine::Log::Warning("Stored level " + std::to_string(levelId) + " is negative; starting from the first level");
+        levelId = 0;
+    }
+    std::optional<Scene::LevelList> stored;
+    if (PlayerPrefs::HasKey("LevelList")) {
+        stored = Scene::LevelList::FromJson(PlayerPrefs::GetString("LevelList"));
+        if (!stored) Engine::Log::Warning("Stored LevelList is not a valid play order; making it again");
+    }
+    if (stored && !stored->levels.empty()) {
+        levelList = *stored;
+        int n = LevelCount();
+        if (static_cast<int>(levelList.levels.size()) != n && levelId < n) CreateLevelList();
+    } else {
+        if (!stored) Engine::Log::Info("Create level List");
+        CreateLevelList();
+    }
+    LoadLevel();
+}
+
+void LevelManager::LoadLevel() {
+    levelLoader = Engine::Ref<Scene::LevelLoader>(Engine::Objects::FindObjectOfType<Scene::LevelLoader>());
+    MainManager* main = MainManager::Instance();
+    int chosen = LevelIndexFor(levelId);
+    if (levelType == LevelTypes::Scene) {
+        if (!main->LastLoadedScene().empty()) Engine::SceneManager::UnloadSceneAsync(main->LastLoadedScene());
+        const auto& scene = scenes[static_cast<size_t>(chosen)];
+        main->SetLastLoadedScene(scene.ScenePath());
+        levelLoader->LoadLevel(scene, Engine::LoadSceneMode::Additive, [this] { CompleteSceneLevel(); });
+    } else {
+        if (main->LastLoadedScenePrefab()) {
+            Engine::SceneManager::UnloadScene(NameFromPath(prefabLevelScene.ScenePath()));
+            Engine::Objects::Destroy(main->LastLoadedScenePrefab());
+        }
+        levelLoader->LoadLevel(prefabLevelScene, Engine::LoadSceneMode::Additive, [this] { CompletePrefabLevel(); });
+    }
+    levelLoader->UnloadLevel();
+}
+
+void LevelManager::CompleteSceneLevel() {
+    Events::LevelLoadedArgs args(loopStartIndex, LevelCount(), isRandomAfterFinish, true, useManagerSceneLightingSettings);
+    MainManager::Instance()->EventManager()->InvokeEvent(EventTypes::LevelLoaded, &args);
+}
+
+void LevelManager::CompletePrefabLevel() {
+    for (auto* level : Engine::Objects::FindObjectsOfType<Scene::LevelPrefab>()) {
+        // Disposed while it still exists: once destroyed, its memory is gone.
+        level->Dispose();
+        Engine::Objects::DestroyImmediate(&level->gameObject());
+    }
+    MainManager* main = MainManager::Instance();
+    auto* instance = Engine::Objects::Instantiate(*levelPrefabs[static_cast<size_t>(LevelIndexFor(levelId))]);
+    main->SetLastLoadedScenePrefab(instance);
+    main->SetLastLoadedScene(prefabLevelScene.ScenePath());
+    Engine::SceneManager::MoveGameObjectToScene(instance,
+                                                Engine::SceneManager::GetSceneByName(NameFromPath(prefabLevelScene.ScenePath())));
+    Events::LevelLoadedArgs args(loopStartIndex, LevelCount(), isRandomAfterFinish, false, useManagerSceneLightingSettings);
+    main->EventManager()->InvokeEvent(EventTypes::LevelLoaded, &args);
+}
+
+} // namespace Orvo::Managers

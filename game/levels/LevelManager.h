@@ -1,0 +1,57 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/core/Ref.h"
+#include "engine/files/Asset.h"
+#include "engine/files/Prefab.h"
+#include "game/levels/LevelList.h"
+#include "game/levels/LevelTypes.h"
+#include "game/levels/SceneReference.h"
+
+namespace Orvo::Managers {
+
+namespace Scene {
+class LevelLoader;
+}
+
+// The level catalogue. Each load of the level-loader scene runs it once: it reads the stored
+// progress, makes or repairs the play order and has the level loader bring the chosen level in.
+class LevelManager : public Engine::DataAsset {
+public:
+    LevelTypes levelType = LevelTypes::Scene;
+    std::vector<Engine::Ref<Engine::Prefab>> levelPrefabs;
+    Orvo::Utility::SceneReference prefabLevelScene;
+    std::vector<Orvo::Utility::SceneReference> scenes;
+    bool useManagerSceneLightingSettings = true;
+
+    void Initialize();
+    void LoadLevel();
+
+    int LevelId() const { return levelId; }
+    LevelTypes LevelType() const { return levelType; }
+    int LevelCount() const;
+    const Scene::LevelList& PlayOrder() const { return levelList; }
+    bool IsRandomAfterFinish() const { return isRandomAfterFinish; }
+    int LoopStartIndex() const { return loopStartIndex; }
+    // The catalogue index of the level that progress value L selects.
+    int LevelIndexFor(int progress) const;
+
+    static std::string NameFromPath(const std::string& buildPath);
+
+    void VisitFields(Engine::FieldVisitor& v) override;
+    void OnLoaded() override;
+
+private:
+    void CreateLevelList();
+    void CompleteSceneLevel();
+    void CompletePrefabLevel();
+
+    bool isRandomAfterFinish = false;
+    int loopStartIndex = 0;
+    int levelId = 0;
+    Scene::LevelList levelList;
+    Engine::Ref<Scene::LevelLoader> levelLoader;
+};
+
+} // namespace Orvo::Managers

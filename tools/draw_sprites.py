@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Draws the game's small UI sprites as PNG files (no image library needed).
+
+Usage: tools/draw_sprites.py assets/Sprites
+"""
+import math
+import struct
+import sys
+import zlib
+from pathlib import Path
+
+
+def write_png(path, w, h, pixel):
+    rows = bytearray()
+    for y in range(h):
+        rows.append(0)
+        for x in range(w):
+            rows.extend(pixel(x, y))
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9)) + chunk(b"IEND", b"")
+    Path(path).write_bytes(png)
+
+
+def disc(cx, cy, r, x, y):
+    """Coverage of a pixel by a disc, with a one-pixel soft edge."""
+    d = math.hypot(x + 0.5 - cx, y + 0.5 - cy)
+    return max(0.0, min(1.0, r - d + 0.5))
+
+
+def vibration_icon(on):
+    size = 128
+    body = (255, 255, 255)
+    ring = (72, 199, 116) if on else (200, 80, 80)
+
+    def pixel(x, y):
+        a = disc(64, 64, 60, x, y)
+        inner = disc(64, 64, 52, x, y)
+        r, g, b = ring
+        # The phone body: a rounded bar in the middle.
+        px, py = abs(x + 0.5 - 64), abs(y + 0.5 - 64)
+        phone = 1.0 if px < 14 and py < 24 else 0.0
+        # Wavy lines either side when vibration is on, a slash when off.
+        mark = 0.0
+        if on:
+            for side in (-1, 1):
+                wx = 64 + side * 26 + 3 * math.sin(y / 4.0)
+                if abs(x + 0.5 - wx) < 2.5 and py < 18:
+                    mark = 1.0
+        else:
+            if abs((x - 64) - (y - 64)) < 4 and px < 40 and py < 40:
+                mark = 1.0
+        c = body if (phone or mark) and inner > 0 else ring
+        alpha = a if inner <= 0 or phone or mark else a * 0.9
+        if inner > 0 and not (phone or mark):
+            c = (int(r * 0.55), int(g * 0.55), int(b * 0.55))
+        return bytes((c[0], c[1], c[2], int(255 * alpha)))
+
+    return size, size, pixel
+
+
+def coin_icon():
+    size = 96
+
+    def pixel(x, y):
+        a = disc(48, 48, 44, x, y)
+        inner = disc(48, 48, 34, x, y)
+        shade = 0.85 + 0.15 * ((x - y) / 96.0)
+        c = (255, 200, 40) if inner <= 0 else (255, 221, 90)
+        return bytes((min(255, int(c[0] * shade)), min(255, int(c[1] * shade)), int(c[2] * shade), int(255 * a)))
+
+    return size, size, pixel
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__)
+        sys.exit(2)
+    out = Path(sys.argv[1])
+    out.mkdir(parents=True, exist_ok=True)
+    write_png(out / "VibOn.png", *vibration_icon(True))
+    write_png(out / "VibOff.png", *vibration_icon(False))
+    write_png(out / "Coin.png", *coin_icon())
+
+
+if __name__ == "__main__":
+    main()
