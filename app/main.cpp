@@ -29,7 +29,16 @@ int main(int argc, char** argv) {
     Orvo::RegisterGameTypes();
 
     Engine::RuntimeOptions options;
-    if (const char* assets = std::getenv("TIDEWICK_ASSETS")) options.assetRoots = {assets};
+    // TIDEWICK_ASSETS: asset folders searched in order, separated by ':' (mods, test content).
+    if (const char* assets = std::getenv("TIDEWICK_ASSETS")) {
+        std::string list = assets;
+        for (size_t start = 0; start <= list.size();) {
+            size_t end = list.find(':', start);
+            if (end == std::string::npos) end = list.size();
+            if (end > start) options.assetRoots.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+    }
     options.headless = true; // the window comes with the renderer; until then every run is headless
     options.seed = cl->seed;
     options.prefsPath = cl->prefsPath.empty() ? Engine::PreferenceStore::DefaultPath() : cl->prefsPath;

@@ -120,6 +120,8 @@ std::unique_ptr<Asset> AssetDatabase::LoadDataAsset(const std::string& path) {
     const TypeInfo* info = TypeRegistry::Find(typeName);
     if (!info || !info->createAsset) throw FileError(path, "", "type", "unknown data asset type '" + typeName + "'");
     auto asset = info->createAsset();
+    // Known before the fields are read, so the asset's own checks can name its file.
+    asset->path_ = path;
     asset->SetName(fs::path(path).filename().string().substr(0, fs::path(path).filename().string().find('.')));
     JsonFieldReader reader(path, typeName, nullptr);
     reader.ReadObject(*asset, data, {"type"});

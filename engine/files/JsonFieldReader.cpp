@@ -124,7 +124,9 @@ void JsonFieldReader::ReadValue(const FieldRef& field, const json& v, const std:
             try {
                 asset = field.refInfo->loadAsset(target);
             } catch (const FileError& e) {
-                Fail(path, std::string("reference leads nowhere: ") + e.what());
+                bool missing = std::string(e.what()).find("no such asset") != std::string::npos;
+                Fail(path, std::string(missing ? "reference leads nowhere: " : "the asset it refers to is broken: ") +
+                               e.what());
             }
             if (!asset || !field.refInfo->assign(field.ptr, asset)) Fail(path, "'" + target + "' has the wrong type");
         } else {

@@ -35,6 +35,17 @@ void MainManager::Awake() {
 
 void MainManager::Initialize() {
     if (initialized) return;
+    // A main manager made by a lookup (no manager scene loaded) has none of its references;
+    // say which one is missing rather than fall over it.
+    const char* missing = !editorGameSettings ? "editorGameSettings"
+                          : !gameManager      ? "gameManager"
+                          : !assetManager     ? "assetManager"
+                                              : nullptr;
+    if (missing) {
+        Engine::Runtime::Current().Fail(std::string("MainManager on '") + gameObject().Name() + "' has no " + missing +
+                                        "; is the manager scene loaded?");
+        return;
+    }
     initialized = true;
     try {
         eventManager = std::make_unique<Events::EventManager>();
