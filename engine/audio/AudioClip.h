@@ -2,15 +2,37 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "engine/files/Asset.h"
 
 namespace Engine {
 
 // Decoded sound data, interleaved frame by frame. Integer files of up to 16 bits keep 16-bit
 // samples (half the memory, and what every OpenAL device takes); deeper and floating-point files
 // keep floats in [-1, 1].
-struct AudioClip {
+// A clip is an asset (".wav" files load through the asset database) but is still handed around by
+// value: a copy is a new asset with the same sound, and asset identity is never copied.
+struct AudioClip : Asset {
     enum class SampleFormat { Int16, Float32 };
+
+    AudioClip() = default;
+    AudioClip(const AudioClip& o)
+        : Asset(), name(o.name), sampleRate(o.sampleRate), channels(o.channels), format(o.format),
+          samples16(o.samples16), samplesFloat(o.samplesFloat) {}
+    AudioClip(AudioClip&& o) noexcept
+        : Asset(), name(std::move(o.name)), sampleRate(o.sampleRate), channels(o.channels), format(o.format),
+          samples16(std::move(o.samples16)), samplesFloat(std::move(o.samplesFloat)) {}
+    AudioClip& operator=(AudioClip o) noexcept {
+        name = std::move(o.name);
+        sampleRate = o.sampleRate;
+        channels = o.channels;
+        format = o.format;
+        samples16 = std::move(o.samples16);
+        samplesFloat = std::move(o.samplesFloat);
+        return *this;
+    }
 
     std::string name;
     int sampleRate = 0;

@@ -23,6 +23,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     previous_ = current;
     current = this;
     Random::InitState(options_.seed);
+    previousWarningSink_ = PreferenceStore::WarningSink();
     PreferenceStore::WarningSink() = [](const std::string& w) { Log::Warning(w); };
     prefs_ = PreferenceStore::Open(options_.prefsPath);
     assets_ = std::make_unique<AssetDatabase>(options_.assetRoots);
@@ -41,6 +42,7 @@ Runtime::~Runtime() {
     systems_.clear();
     assets_.reset();
     prefs_.reset();
+    PreferenceStore::WarningSink() = previousWarningSink_;
     current = previous_;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -116,6 +117,7 @@ private:
     int exitCode_ = 0;
     std::string failure_;
     Runtime* previous_ = nullptr;
+    std::function<void(const std::string&)> previousWarningSink_;
 };
 
 } // namespace Engine

@@ -1,0 +1,99 @@
+#include "engine/audio/AudioSystem.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/audio/Audio.h"
+#include "engine/audio/NullAudioBackend.h"
+#include "engine/audio/WavFile.h"
+#include "engine/core/Log.h"
+#include "engine/core/Runtime.h"
+#include "engine/files/AssetDatabase.h"
+#include "engine/files/FileError.h"
+
+namespace Engine {
+namespace {
+AudioSystem* current = nullptr;
+
+std::unique_ptr<AudioBackend> BackendForRuntime() {
+    bool headless = !Runtime::Exists() || Runtime::Current().headless();
+    return Audio::CreateBackend(headless, [](std::string warning) { Log::Warning(warning); });
+}
+} // namespace
+
+AudioSystem::AudioSystem() : AudioSystem(BackendForRuntime()) {}
+
+AudioSystem::AudioSystem(std::unique_ptr<AudioBackend> backend) : backend_(std::move(backend)) {
+    if (!backend_) throw std::invalid_argument("AudioSystem needs a backend");
+    null_ = dynamic_cast<NullAudioBackend*>(backend_.get());
+    previous_ = current;
+    current = this;
+    RegisterClipLoader();
+}
+
+AudioSystem::~AudioSystem() {
+    if (current == this) current = previous_;
+}
+
+AudioSystem* AudioSystem::Current() {
+    return current;
+}
+
+void AudioSystem::RegisterClipLoader() {
+    if (!Runtime::Exists()) return;
+    Runtime::Current().Assets().RegisterLoader(
+        typeid(AudioClip),
+        [](const std::string& path, const std::string& fullPath) -> std::unique_ptr<Asset> {
+            try {
+                auto clip = std::make_unique<AudioClip>(WavFile::Load(fullPath));
+                clip->SetName(clip->name);
+                return clip;
+            } catch (const std::runtime_error& e) {
+                throw FileError(path, "", "", e.what());
+            }
+        });
+}
+
+void AudioSystem::Render() {
+    ReleaseDestroyedClips();
+    if (null_) null_->Advance(Time::unscaledDeltaTime());
+    backend_->Update();
+}
+
+int AudioSystem::CreateSource() {
+    int id = backend_->CreateSource();
+    sources_.insert(id);
+    return id;
+}
+
+void AudioSystem::DestroySource(int source) {
+    if (!sources_.erase(source)) return;
+    backend_->DestroySource(source);
+    for (auto& [id, shared] : clips_)
+        std::erase(shared.sources, source);
+}
+
+std::shared_ptr<const AudioClip> AudioSystem::Share(AudioClip& clip, int source) {
+    SharedClip& shared = clips_[clip.InstanceId()];
+    if (!shared.handle) {
+        shared.clip = Ref<AudioClip>(&clip);
+        shared.handle = std::shared_ptr<const AudioClip>(&clip, [](const AudioClip*) {});
+    }
+    if (std::find(shared.sources.begin(), shared.sources.end(), source) == shared.sources.end())
+        shared.sources.push_back(source);
+    return shared.handle;
+}
+
+void AudioSystem::ReleaseDestroyedClips() {
+    for (auto it = clips_.begin(); it != clips_.end();) {
+        if (it->second.clip) {
+            ++it;
+            continue;
+        }
+        for (int source : it->second.sources)
+            if (sources_.count(source)) backend_->Stop(source);
+        it = clips_.erase(it);
+    }
+}
+
+} // namespace Engine

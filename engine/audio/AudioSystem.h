@@ -1,0 +1,69 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/audio/AudioBackend.h"
+#include "engine/audio/AudioClip.h"
+#include "engine/core/Ref.h"
+#include "engine/core/System.h"
+
+namespace Engine {
+
+class NullAudioBackend;
+
+// Sound for the running engine: owns the backend, lets AudioSource components reach it, and keeps
+// it going once a frame. Registers the ".wav" loader for AudioClip assets.
+class AudioSystem final : public System {
+public:
+    // Headless runtimes get the null backend; windowed ones OpenAL on the default device, or the
+    // null backend with a warning when no device can be opened.
+    AudioSystem();
+    explicit AudioSystem(std::unique_ptr<AudioBackend> backend);
+    ~AudioSystem() override;
+    AudioSystem(const AudioSystem&) = delete;
+    AudioSystem& operator=(const AudioSystem&) = delete;
+
+    // The most recently made audio system still alive; null when there is none, in which case
+    // audio sources stay silent.
+    static AudioSystem* Current();
+
+    const char* Name() const override { return "Audio"; }
+    // The null backend's clock follows real frame time (sound does not slow with the time scale),
+    // then finished voices are recycled.
+    void Render() override;
+
+    AudioBackend& Backend() { return *backend_; }
+
+    int CreateSource();
+    void DestroySource(int source);
+    // The clip as the backend takes it. Clips are owned elsewhere (the asset database keeps them for
+    // the run), so this is a non-owning handle, kept per clip so the backend's per-clip caches stay
+    // warm. Should a clip be destroyed while it sounds, the sources that played it are stopped at
+    // the next frame, before the backend could touch it again.
+    std::shared_ptr<const AudioClip> Share(AudioClip& clip, int source);
+
+    // Expires when this system goes, so a source can tell its id is no longer good.
+    std::weak_ptr<void> AliveToken() const { return alive_; }
+
+private:
+    struct SharedClip {
+        Ref<AudioClip> clip;
+        std::shared_ptr<const AudioClip> handle;
+        std::vector<int> sources;
+    };
+
+    void RegisterClipLoader();
+    void ReleaseDestroyedClips();
+
+    std::unique_ptr<AudioBackend> backend_;
+    NullAudioBackend* null_ = nullptr;
+    std::unordered_set<int> sources_;
+    std::unordered_map<uint64_t, SharedClip> clips_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    AudioSystem* previous_ = nullptr;
+};
+
+} // namespace Engine

@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/ui/Rect.h"
+
+namespace Engine {
+
+struct DebugLabel {
+    // Screen pixels, origin bottom-left; a label given by a point has an empty rect there.
+    Rect rect;
+    std::string text;
+    glm::vec4 color{1};
+};
+
+// Immediate debug text over everything: code calls Label every frame it wants the label shown,
+// the window draws what was collected, and the list starts empty again each frame.
+class DebugOverlay {
+public:
+    static void Label(const Rect& screenRect, std::string text, glm::vec4 color = glm::vec4(1));
+    static void Label(glm::vec2 screenPixel, std::string text, glm::vec4 color = glm::vec4(1));
+    static const std::vector<DebugLabel>& labels();
+    // Drops the previous frame's labels; DebugOverlaySystem calls it as each frame begins.
+    static void BeginFrame();
+};
+
+} // namespace Engine

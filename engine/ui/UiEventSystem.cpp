@@ -1,0 +1,40 @@
+#include "engine/ui/UiEventSystem.h"
+
+#include <map>
+
+#include "engine/core/Ref.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/UiRaycast.h"
+
+namespace Engine {
+namespace {
+// A Ref, so a button destroyed while held reads empty instead of dangling.
+std::map<int, Ref<Button>>& presses() {
+    static std::map<int, Ref<Button>> held;
+    return held;
+}
+} // namespace
+
+void UiEventSystem::PointerDown(glm::vec2 screenPixel, int pointerId) {
+    presses()[pointerId] = Ref<Button>(UiRaycast::ButtonAt(screenPixel));
+}
+
+Button* UiEventSystem::PointerUp(glm::vec2 screenPixel, int pointerId) {
+    auto it = presses().find(pointerId);
+    if (it == presses().end()) return nullptr;
+    Button* pressed = it->second.Get();
+    presses().erase(it);
+    if (!pressed || UiRaycast::ButtonAt(screenPixel) != pressed) return nullptr;
+    return pressed->Click() ? pressed : nullptr;
+}
+
+Button* UiEventSystem::Pressed(int pointerId) {
+    auto it = presses().find(pointerId);
+    return it == presses().end() ? nullptr : it->second.Get();
+}
+
+void UiEventSystem::CancelAll() {
+    presses().clear();
+}
+
+} // namespace Engine
