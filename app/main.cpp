@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
     }
     options.headless = true; // the window comes with the renderer; until then every run is headless
     options.seed = cl->seed;
+    options.defaultSystems = true;
     options.prefsPath = cl->prefsPath.empty() ? Engine::PreferenceStore::DefaultPath() : cl->prefsPath;
     Engine::Runtime runtime(options);
 

@@ -1,6 +1,8 @@
 #include "engine/core/EngineTypes.h"
 
+#include "engine/audio/AudioTypes.h"
 #include "engine/files/TypeRegistry.h"
+#include "engine/ui/UiTypes.h"
 #include "engine/render/Material.h"
 #include "engine/scene/Transform.h"
 
@@ -9,6 +11,8 @@ namespace Engine {
 void RegisterEngineTypes() {
     TypeRegistry::Component<Transform>("Transform");
     TypeRegistry::Asset<Material>("Material");
+    RegisterUiTypes();
+    RegisterAudioTypes();
 }
 
 } // namespace Engine

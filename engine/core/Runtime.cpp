@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/core/EngineSystems.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/files/AssetDatabase.h"
@@ -31,6 +32,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     scenes_ = std::make_unique<SceneManager>(options_.assetRoots);
     routines_ = std::make_unique<RoutineScheduler>();
     timers_ = std::make_unique<TimerScheduler>();
+    if (options_.defaultSystems) AddDefaultSystems(*this);
 }
 
 Runtime::~Runtime() {

@@ -30,6 +30,9 @@ struct RuntimeOptions {
     float headlessFrameTime = 1.0f / 60.0f;
     // ":memory:" keeps preferences for this run only.
     std::string prefsPath = ":memory:";
+    // The engine's layers (audio, UI overlay, ...) join the frame loop; engine unit tests that
+    // add only the systems they exercise turn this off.
+    bool defaultSystems = false;
 };
 
 // The running engine: clocks, scenes, assets, routines, timers, preferences and the systems of

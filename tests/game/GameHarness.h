@@ -44,6 +44,7 @@ public:
         for (auto& r : fixtureRoots) o.assetRoots.push_back(std::string(TIDEWICK_FIXTURE_DIR) + "/" + r);
         o.assetRoots.push_back(TIDEWICK_ASSET_DIR);
         o.prefsPath = std::move(prefsPath);
+        o.defaultSystems = true;
         rt = MakeTestRuntime(o);
     }
 
