@@ -1,5 +1,6 @@
 #include "engine/core/EngineTypes.h"
 
+#include "engine/animation/AnimationTypes.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/files/TypeRegistry.h"
 #include "engine/ui/UiTypes.h"
@@ -13,6 +14,7 @@ void RegisterEngineTypes() {
     TypeRegistry::Asset<Material>("Material");
     RegisterUiTypes();
     RegisterAudioTypes();
+    RegisterAnimationTypes();
 }
 
 } // namespace Engine
