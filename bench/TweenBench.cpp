@@ -7,27 +7,12 @@
 #include <vector>
 
 #include "engine/core/Runtime.h"
+#include "bench/AllocationCounter.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/tween/TweenRunner.h"
 #include "engine/tween/Tweens.h"
 #include "game/core/GameTypes.h"
-
-// Counts every allocation in the program so the benchmark can tell how many happen per frame.
-// It only adds a counter to the standard behaviour, so other benchmarks linked beside it run
-// exactly as before. The matching deletes are spelled out, and none of them is inlined, because
-// the compiler otherwise sees malloc meet a delete (or new meet free) and rejects the pairing.
-namespace {
-std::size_t allocations = 0;
-}
-
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -69,9 +54,9 @@ void BM_Advance1000Tweens(benchmark::State& state) {
     // Warm-up: every tween has started and looped at least once, so the pool and its lists are
     // at their working size.
     for (int i = 0; i < 120; ++i) scene.runner->Update(kFrame);
-    std::size_t before = allocations;
+    std::size_t before = Bench::HeapAllocations();
     for (auto _ : state) scene.runner->Update(kFrame);
-    std::size_t made = allocations - before;
+    std::size_t made = Bench::HeapAllocations() - before;
     state.counters["tweens"] = static_cast<double>(scene.runner->ActiveCount());
     state.counters["allocs_per_frame"] =
         benchmark::Counter(static_cast<double>(made) / static_cast<double>(state.iterations()));

@@ -3,8 +3,10 @@
 #include "engine/animation/AnimationTypes.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/files/TypeRegistry.h"
+#include "engine/physics/PhysicsTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "engine/render/Material.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/scene/Transform.h"
 
 namespace Engine {
@@ -15,6 +17,8 @@ void RegisterEngineTypes() {
     RegisterUiTypes();
     RegisterAudioTypes();
     RegisterAnimationTypes();
+    RegisterRenderTypes();
+    RegisterPhysicsTypes();
 }
 
 } // namespace Engine

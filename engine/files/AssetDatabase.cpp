@@ -81,12 +81,7 @@ Asset* AssetDatabase::Store(std::unique_ptr<Asset> asset, const std::string& pat
 
 Asset* AssetDatabase::LoadAny(const std::string& path) {
     if (auto it = cache_.find(path); it != cache_.end()) return it->second.get();
-    if (EndsWith(path, ".asset.json")) {
-        auto asset = LoadDataAsset(path);
-        // A data asset may have been stored while its own references were loading (a cycle).
-        if (auto it = cache_.find(path); it != cache_.end()) return it->second.get();
-        return Store(std::move(asset), path);
-    }
+    if (EndsWith(path, ".asset.json")) return LoadDataAsset(path);
     if (EndsWith(path, ".prefab.json")) {
         auto data = ReadJsonFile(FullPath(path), path);
         if (!data.is_object()) throw FileError(path, "", "", "a template must be a JSON object");
@@ -112,7 +107,7 @@ Asset* AssetDatabase::LoadAs(const std::string& path, const std::type_info& type
     return asset;
 }
 
-std::unique_ptr<Asset> AssetDatabase::LoadDataAsset(const std::string& path) {
+Asset* AssetDatabase::LoadDataAsset(const std::string& path) {
     auto data = ReadJsonFile(FullPath(path), path);
     if (!data.is_object() || !data.contains("type") || !data["type"].is_string())
         throw FileError(path, "", "type", "a data asset needs a \"type\"");
@@ -123,11 +118,23 @@ std::unique_ptr<Asset> AssetDatabase::LoadDataAsset(const std::string& path) {
     // Known before the fields are read, so the asset's own checks can name its file.
     asset->path_ = path;
     asset->SetName(fs::path(path).filename().string().substr(0, fs::path(path).filename().string().find('.')));
-    JsonFieldReader reader(path, typeName, nullptr);
-    reader.ReadObject(*asset, data, {"type"});
-    reader.ResolveAssetRefsOnly();
-    asset->OnLoaded();
-    return asset;
+    // Cached before its fields are read: assets that refer to each other (a cycle) then find this
+    // one instead of loading it again without end.
+    DataAsset* raw = asset.get();
+    Store(std::move(asset), path);
+    try {
+        JsonFieldReader reader(path, typeName, nullptr);
+        reader.ReadObject(*raw, data, {"type"});
+        reader.ResolveAssetRefsOnly();
+        raw->OnLoaded();
+    } catch (...) {
+        // A broken asset is not kept half-made; a later load fails again with the same message.
+        for (auto it = typedCache_.begin(); it != typedCache_.end();)
+            it = it->second == raw ? typedCache_.erase(it) : std::next(it);
+        cache_.erase(path);
+        throw;
+    }
+    return raw;
 }
 
 } // namespace Engine

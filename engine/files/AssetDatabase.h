@@ -52,7 +52,7 @@ public:
 
 private:
     Asset* Store(std::unique_ptr<Asset> asset, const std::string& path);
-    std::unique_ptr<Asset> LoadDataAsset(const std::string& path);
+    Asset* LoadDataAsset(const std::string& path);
 
     std::vector<std::string> roots_;
     std::map<std::string, std::unique_ptr<Asset>> cache_;

@@ -57,7 +57,8 @@ public:
         child->transform().parent_ = &pt;
         pt.children_.push_back(&child->transform());
         child->transform().MarkDirty();
-        child->scene_ = parent.scene_;
+        // The whole subtree: a template copied under a parent brings its own children along.
+        child->SetSceneRecursive(parent.scene_);
         parent.ownedChildren_.push_back(std::move(child));
     }
     static void SetScene(GameObject& go, Scene* scene) { go.SetSceneRecursive(scene); }
@@ -118,6 +119,9 @@ void Builder::ApplyPose(GameObject& go, const json& data, JsonFieldReader& reade
 GameObject* Builder::Build(const json& data, RefScope& scope, const std::string& parentPath, int depth) {
     if (depth > 64) throw FileError(scope.file, parentPath, "", "objects nested too deep (a template that contains itself?)");
     if (!data.is_object()) throw FileError(scope.file, parentPath, "", "an object must be a JSON object");
+    // Checked before the name is used: a name that is not a string is the file's fault, not a crash.
+    if (data.contains("name") && !data["name"].is_string())
+        throw FileError(scope.file, parentPath, "name", "expected a string");
     if (data.contains("prefab")) return BuildInstance(data, scope, parentPath, depth);
 
     std::string name = data.value("name", std::string("GameObject"));

@@ -34,10 +34,9 @@ RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
 bool RoutineScheduler::Resume(Entry& entry) {
     Routine::Handle h = entry.handle;
     uint64_t id = entry.id;
-    uint64_t outer = runningId_;
-    runningId_ = id;
+    resuming_.push_back(id);
     h.resume();
-    runningId_ = outer;
+    resuming_.pop_back();
     // The vector may have grown while the routine ran; find the entry again.
     auto it = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
     Entry& e = *it;
@@ -60,30 +59,29 @@ bool RoutineScheduler::Resume(Entry& entry) {
     return true;
 }
 
+bool RoutineScheduler::IsResuming(uint64_t id) const {
+    return std::find(resuming_.begin(), resuming_.end(), id) != resuming_.end();
+}
+
+void RoutineScheduler::End(Entry& e) {
+    if (IsResuming(e.id)) {
+        e.stopped = true;
+    } else {
+        e.handle.destroy();
+        e.handle = {};
+    }
+}
+
 void RoutineScheduler::Stop(RoutineHandle handle) {
     if (!handle) return;
     for (auto& e : entries_)
-        if (e.id == handle.id && e.handle) {
-            if (runningId_ == e.id) {
-                e.stopped = true;
-            } else {
-                e.handle.destroy();
-                e.handle = {};
-            }
-        }
+        if (e.id == handle.id && e.handle) End(e);
     if (depth_ == 0) Compact();
 }
 
 void RoutineScheduler::StopAll(const Component* owner) {
     for (auto& e : entries_)
-        if (e.handle && e.owner.Get() == owner) {
-            if (runningId_ == e.id) {
-                e.stopped = true;
-            } else {
-                e.handle.destroy();
-                e.handle = {};
-            }
-        }
+        if (e.handle && e.owner.Get() == owner) End(e);
     if (depth_ == 0) Compact();
 }
 

@@ -48,11 +48,16 @@ private:
     bool Resume(Entry& e);
     void Compact();
     template <class Pred> void ResumeWhere(Pred pred);
+    bool IsResuming(uint64_t id) const;
+    // Ends the routine now, or, if it is on the stack, when it next waits.
+    void End(Entry& e);
 
     std::vector<Entry> entries_;
     std::vector<PendingInvoke> invokes_;
     uint64_t nextId_ = 1;
-    uint64_t runningId_ = 0;
+    // Routines being resumed right now, innermost last: a routine may start another, which may
+    // stop the first while the first is still on the stack.
+    std::vector<uint64_t> resuming_;
     int depth_ = 0;
 };
 

@@ -22,21 +22,25 @@ glm::quat EulerToQuat(const glm::vec3& d) {
 }
 
 glm::vec3 QuatToEuler(const glm::quat& qIn) {
-    glm::quat q = glm::normalize(qIn);
-    // Inverse of R = Ry * Rx * Rz.
-    glm::mat3 m = glm::mat3_cast(q);
-    float sx = -m[2][1];
-    sx = std::clamp(sx, -1.f, 1.f);
-    float x = std::asin(sx);
-    float y, z;
-    if (std::abs(sx) < 0.9999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
+    // Inverse of R = Ry * Rx * Rz, worked in double straight from the quaternion: close to
+    // x = +-90 degrees, y and z come from small matrix entries, and treating a near-lock as the
+    // lock itself (or rounding those entries to float) would turn the rotation visibly.
+    glm::dquat q = glm::normalize(glm::dquat(qIn));
+    double r02 = 2 * (q.x * q.z + q.w * q.y), r22 = 1 - 2 * (q.x * q.x + q.y * q.y);
+    double r10 = 2 * (q.x * q.y + q.w * q.z), r11 = 1 - 2 * (q.x * q.x + q.z * q.z);
+    double r12 = 2 * (q.y * q.z - q.w * q.x);
+    double cx = std::sqrt(r02 * r02 + r22 * r22);
+    double x = std::atan2(-r12, cx), y, z;
+    if (cx > 1e-6) {
+        y = std::atan2(r02, r22);
+        z = std::atan2(r10, r11);
     } else {
-        y = std::atan2(-m[0][2], m[0][0]);
+        // Straight up or down: y and z turn about the same axis, so all of it goes to y.
+        double r00 = 1 - 2 * (q.y * q.y + q.z * q.z), r20 = 2 * (q.x * q.z - q.w * q.y);
+        y = std::atan2(-r20, r00);
         z = 0;
     }
-    glm::vec3 deg = glm::degrees(glm::vec3(x, y, z));
+    glm::vec3 deg = glm::vec3(glm::degrees(glm::dvec3(x, y, z)));
     for (int i = 0; i < 3; ++i) {
         deg[i] = std::fmod(deg[i], 360.f);
         if (deg[i] < 0) deg[i] += 360.f;

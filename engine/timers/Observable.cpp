@@ -102,8 +102,11 @@ Subscription TimerScheduler::Add(const Observable& o, std::function<void(int64_t
 
 bool TimerScheduler::BoundEnded(const Slot& s) const {
     if (s.hasDisableBound) {
+        // Enabled and in an active object rather than isActiveAndEnabled: a stream subscribed in
+        // Awake is bound to a component whose OnEnable is still to come.
         Component* c = s.untilDisable.Get();
-        if (!c || !c->isActiveAndEnabled() || c->disableEpoch() != s.disableEpoch) return true;
+        if (!c || !c->enabled() || !c->gameObject().activeInHierarchy() || c->disableEpoch() != s.disableEpoch)
+            return true;
     }
     if (s.hasDestroyBound && !s.untilDestroy) return true;
     return false;

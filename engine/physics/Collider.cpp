@@ -1,0 +1,74 @@
+#include "engine/physics/Collider.h"
+
+#include "engine/files/FieldVisitor.h"
+#include "engine/physics/BulletMath.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
+
+namespace Engine {
+
+Collider::~Collider() {
+    // Normally OnDisable has already left the world; this covers objects freed without it.
+    if (world_) world_->RemoveCollider(this);
+}
+
+void Collider::SetIsTrigger(bool trigger) {
+    if (isTrigger_ == trigger) return;
+    if (!world_) {
+        isTrigger_ = trigger;
+        return;
+    }
+    PhysicsWorld* world = world_;
+    world->RemoveCollider(this);
+    isTrigger_ = trigger;
+    world->AddCollider(this);
+}
+
+void Collider::SetCenter(const glm::vec3& center) {
+    center_ = center;
+    ShapeChanged();
+}
+
+void Collider::ShapeChanged() {
+    if (world_) world_->ColliderShapeChanged(this);
+}
+
+Bounds Collider::bounds() const {
+    if (!shape_) {
+        glm::vec3 p = transform().TransformPoint(center_);
+        return {p, glm::vec3(0)};
+    }
+    btTransform pose;
+    if (object_) {
+        pose = object_->getWorldTransform();
+    } else if (owner_ && owner_->body_) {
+        pose = owner_->body_->getWorldTransform();
+        if (childIndex_ >= 0 && owner_->compound_)
+            pose = pose * owner_->compound_->getChildTransform(childIndex_);
+    } else {
+        pose = ToBt(transform().TransformPoint(center_), transform().rotation());
+    }
+    btVector3 lo, hi;
+    shape_->getAabb(pose, lo, hi);
+    return {ToGlm((lo + hi) * 0.5f), ToGlm(hi - lo)};
+}
+
+void Collider::VisitFields(FieldVisitor& v) {
+    v.Field("isTrigger", isTrigger_);
+    v.Field("center", center_);
+}
+
+void Collider::OnEnable() {
+    if (auto* world = PhysicsWorld::Current()) world->AddCollider(this);
+}
+
+void Collider::OnDisable() {
+    if (world_) world_->RemoveCollider(this);
+}
+
+void Collider::OnTransformParentChanged() {
+    if (world_) world_->ResolveOwner(this);
+}
+
+} // namespace Engine

@@ -1,0 +1,791 @@
+#include "engine/physics/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+
+#include "engine/core/Runtime.h"
+#include "engine/files/AssetDatabase.h"
+#include "engine/physics/BulletMath.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/scene/GameObject.h"
+
+namespace Engine {
+namespace {
+
+PhysicsWorld* current = nullptr;
+
+// What a collision object stands for, kept in its user index 2.
+enum ObjectKind : int { kStaticCollider = 0, kBody = 1, kBodyTrigger = 2 };
+
+Rigidbody* OwnerOf(const btCollisionObject* o) {
+    switch (o->getUserIndex2()) {
+    case kBody:
+        return static_cast<Rigidbody*>(o->getUserPointer());
+    case kBodyTrigger:
+        return static_cast<Collider*>(o->getUserPointer())->attachedRigidbody();
+    default:
+        return nullptr;
+    }
+}
+
+bool IsDynamicBody(const btCollisionObject* o) {
+    return o->getUserIndex2() == kBody && !o->isStaticOrKinematicObject();
+}
+bool IsTriggerObject(const btCollisionObject* o) {
+    return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
+}
+
+// The collider behind one part of a collision object: a compound's child, or the object's shape.
+Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
+    const btCollisionShape* shape = o->getCollisionShape();
+    if (shape->isCompound()) {
+        auto* compound = static_cast<const btCompoundShape*>(shape);
+        if (childIndex < 0 || childIndex >= compound->getNumChildShapes()) return nullptr;
+        return static_cast<Collider*>(compound->getChildShape(childIndex)->getUserPointer());
+    }
+    return static_cast<Collider*>(shape->getUserPointer());
+}
+
+// The collision matrix, applied when the broadphase first sees two objects' boxes meet, so a
+// pair the matrix rules out costs nothing afterwards. It also drops pairs that can never matter:
+// two parts of one body, and two things of which neither is moved by the simulation (unless one
+// is a trigger on a body).
+struct LayerFilter : btOverlapFilterCallback {
+    const std::array<uint32_t, 32>* masks = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
+        auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (!(((*masks)[static_cast<size_t>(a->getUserIndex())] >> b->getUserIndex()) & 1u)) return false;
+        Rigidbody* ra = OwnerOf(a);
+        Rigidbody* rb = OwnerOf(b);
+        if (ra == rb) return false;
+        if (IsTriggerObject(a) || IsTriggerObject(b)) return true;
+        return IsDynamicBody(a) || IsDynamicBody(b);
+    }
+};
+
+// The library refreshes every moving box at the start of a step. We refresh them right after the
+// step instead, so that queries between steps see where bodies are now, and skip the repeat.
+class SteppedWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    bool aabbsFresh = false;
+    void updateAabbs() override {
+        if (aabbsFresh) {
+            aabbsFresh = false;
+            return;
+        }
+        btDiscreteDynamicsWorld::updateAabbs();
+    }
+    void RefreshAabbs() {
+        btDiscreteDynamicsWorld::updateAabbs();
+        aabbsFresh = true;
+    }
+};
+
+glm::vec3 ClampToBox(const glm::vec3& p, const glm::vec3& h) {
+    return glm::clamp(p, -h, h);
+}
+
+// Exact sphere-against-part tests; the broadphase has only said the boxes meet.
+bool SphereTouches(Collider::ShapeKind kind, const glm::vec3& dims, const btTransform& pose,
+                   const btVector3& center, float radius) {
+    switch (kind) {
+    case Collider::ShapeKind::Sphere: {
+        float r = dims.x + radius;
+        return (center - pose.getOrigin()).length2() <= r * r;
+    }
+    case Collider::ShapeKind::Box: {
+        glm::vec3 local = ToGlm(pose.invXform(center));
+        glm::vec3 d = local - ClampToBox(local, dims);
+        return glm::dot(d, d) <= radius * radius;
+    }
+    case Collider::ShapeKind::Capsule: {
+        btVector3 axis = pose.getBasis().getColumn(static_cast<int>(dims.z));
+        btVector3 rel = center - pose.getOrigin();
+        float t = std::clamp(static_cast<float>(rel.dot(axis)), -dims.y, dims.y);
+        float r = dims.x + radius;
+        return (rel - axis * t).length2() <= r * r;
+    }
+    }
+    return false;
+}
+
+template <class Alive> void NotifyObject(GameObject& object, const Alive& alive, const Ref<Collider>& other) {
+    for (size_t i = 0;; ++i) {
+        // A handler may destroy either side or add components; look again before every call.
+        if (!alive || !other) return;
+        auto& components = object.components();
+        if (i >= components.size()) return;
+        Component* c = components[i].get();
+        if (c->isDestroyed()) continue;
+        try {
+            c->OnTriggerEnter(*other.Get());
+        } catch (const std::exception& e) {
+            Runtime::ReportFailure("OnTriggerEnter", c, e);
+        }
+    }
+}
+
+// Both sides of a trigger entry hear of it: the collider's object and, when the collider is a part
+// of a body on another object, the body's object too.
+void Notify(Collider* self, Collider* other) {
+    Ref<Collider> selfRef(self), otherRef(other);
+    Ref<Rigidbody> body(self->attachedRigidbody());
+    GameObject* bodyObject = body ? &body->gameObject() : nullptr;
+    NotifyObject(self->gameObject(), selfRef, otherRef);
+    if (bodyObject && body && selfRef && bodyObject != &selfRef->gameObject())
+        NotifyObject(*bodyObject, body, otherRef);
+}
+
+} // namespace
+
+struct PhysicsWorld::Impl {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    SteppedWorld world{&dispatcher, &broadphase, &solver, &config};
+    LayerFilter filter;
+    btEmptyShape emptyShape;
+    mutable std::vector<const btDbvtNode*> stack;
+};
+
+PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
+    previous_ = current;
+    current = this;
+    impl_->filter.masks = &masks_;
+    impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
+    // Boxes of resting bodies are refreshed too: a proxy left alone for a few steps moves to the
+    // broadphase's fixed tree, and moving it back when the body wakes allocates a node.
+    impl_->world.setForceUpdateAllAabbs(true);
+    impl_->stack.reserve(128);
+    defaultSettings_ = std::make_unique<PhysicsSettings>();
+    const PhysicsSettings* chosen = defaultSettings_.get();
+    if (Runtime::Exists() && Runtime::Current().Assets().Exists(kSettingsPath))
+        chosen = Runtime::Current().Assets().Load<PhysicsSettings>(kSettingsPath);
+    ApplySettings(*chosen);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Components still registered outlive the world only at shutdown; cut them loose cleanly.
+    for (Collider* c : colliders_) {
+        if (c->object_) {
+            impl_->world.removeCollisionObject(c->object_);
+            delete c->object_;
+            c->object_ = nullptr;
+        }
+        c->owner_ = nullptr;
+        c->world_ = nullptr;
+    }
+    for (Rigidbody* rb : bodies_) {
+        impl_->world.removeRigidBody(rb->body_);
+        delete rb->body_;
+        delete rb->compound_;
+        rb->body_ = nullptr;
+        rb->compound_ = nullptr;
+        rb->colliders_.clear();
+        rb->world_ = nullptr;
+    }
+    for (Collider* c : colliders_) {
+        delete c->shape_;
+        c->shape_ = nullptr;
+    }
+    if (current == this) current = previous_;
+}
+
+PhysicsWorld* PhysicsWorld::Current() {
+    return current;
+}
+
+void PhysicsWorld::SetGravity(const glm::vec3& g) {
+    gravity_ = g;
+    impl_->world.setGravity(ToBt(g));
+}
+
+void PhysicsWorld::ApplySettings(const PhysicsSettings& settings) {
+    settings_ = &settings;
+    masks_ = settings.collisionMasks();
+    SetGravity(settings.gravity());
+    ReinsertAll();
+}
+
+bool PhysicsWorld::GetIgnoreLayerCollision(int a, int b) const {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+    return !((masks_[static_cast<size_t>(a)] >> b) & 1u);
+}
+
+void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
+    if (a < 0 || a > 31 || b < 0 || b > 31) return;
+    auto ua = static_cast<size_t>(a), ub = static_cast<size_t>(b);
+    if (ignore) {
+        masks_[ua] &= ~(1u << b);
+        masks_[ub] &= ~(1u << a);
+    } else {
+        masks_[ua] |= 1u << b;
+        masks_[ub] |= 1u << a;
+    }
+    ReinsertAll();
+}
+
+void PhysicsWorld::ReinsertAll() {
+    for (Rigidbody* rb : bodies_) {
+        impl_->world.removeRigidBody(rb->body_);
+        impl_->world.addRigidBody(rb->body_, -1, -1);
+    }
+    for (Collider* c : colliders_)
+        if (c->object_) {
+            impl_->world.removeCollisionObject(c->object_);
+            impl_->world.addCollisionObject(c->object_, -1, -1);
+        }
+}
+
+// ---- registration -------------------------------------------------------------------------
+
+void PhysicsWorld::AddCollider(Collider* c) {
+    c->world_ = this;
+    c->slot_ = colliders_.size();
+    colliders_.push_back(c);
+    c->layer_ = std::clamp(c->gameObject().layer(), 0, 31);
+    c->seenVersion_ = c->transform().version();
+    BuildShape(c);
+    ResolveOwner(c);
+}
+
+void PhysicsWorld::RemoveCollider(Collider* c) {
+    ForgetTriggerPairs(c);
+    DetachFromWorld(c);
+    delete c->shape_;
+    c->shape_ = nullptr;
+    Collider* last = colliders_.back();
+    colliders_[c->slot_] = last;
+    last->slot_ = c->slot_;
+    colliders_.pop_back();
+    c->world_ = nullptr;
+}
+
+void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
+    rb->world_ = this;
+    rb->slot_ = bodies_.size();
+    bodies_.push_back(rb);
+    Transform& t = rb->transform();
+    btRigidBody::btRigidBodyConstructionInfo info(0.f, nullptr, &impl_->emptyShape);
+    info.m_startWorldTransform = ToBt(t.position(), t.rotation());
+    rb->body_ = new btRigidBody(info);
+    rb->body_->setUserPointer(rb);
+    rb->body_->setUserIndex(std::clamp(rb->gameObject().layer(), 0, 31));
+    rb->body_->setUserIndex2(kBody);
+    rb->seenVersion_ = t.version();
+    rb->dampedFor_ = 0;
+    impl_->world.addRigidBody(rb->body_, -1, -1);
+    RebuildBody(rb);
+    // Colliders already here (on this object or below) that were static or parts of an outer body
+    // now belong to this one.
+    for (Collider* c : rb->gameObject().GetComponentsInChildren<Collider>())
+        if (c->world_ == this) ResolveOwner(c);
+}
+
+void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) {
+    auto parts = rb->colliders_;
+    for (Collider* c : parts)
+        ResolveOwner(c, rb);
+    impl_->world.removeRigidBody(rb->body_);
+    delete rb->body_;
+    delete rb->compound_;
+    rb->body_ = nullptr;
+    rb->compound_ = nullptr;
+    rb->colliders_.clear();
+    Rigidbody* last = bodies_.back();
+    bodies_[rb->slot_] = last;
+    last->slot_ = rb->slot_;
+    bodies_.pop_back();
+    rb->world_ = nullptr;
+}
+
+void PhysicsWorld::ResolveOwner(Collider* c, Rigidbody* excluded) {
+    Rigidbody* found = nullptr;
+    for (Transform* t = &c->transform(); t && !found; t = t->parent())
+        for (auto& comp : t->gameObject().components())
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->world_ == this && rb != excluded) {
+                found = rb;
+                break;
+            }
+    bool placed = c->object_ || c->owner_;
+    if (placed && found == c->owner_) return;
+    DetachFromWorld(c);
+    if (!found) {
+        AttachStatic(c);
+        return;
+    }
+    c->owner_ = found;
+    found->colliders_.push_back(c);
+    if (c->isTrigger_)
+        AttachStatic(c);
+    else
+        RebuildBody(found);
+}
+
+void PhysicsWorld::AttachStatic(Collider* c) {
+    Transform& t = c->transform();
+    auto* o = new btCollisionObject();
+    o->setCollisionShape(c->shape_);
+    o->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
+    o->setUserPointer(c);
+    o->setUserIndex(c->layer_);
+    int flags = o->getCollisionFlags();
+    if (c->isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (c->owner_) {
+        // A trigger riding on a body: kinematic, and never asleep, so it keeps seeing scenery.
+        flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
+        o->setActivationState(DISABLE_DEACTIVATION);
+        o->setUserIndex2(kBodyTrigger);
+    } else {
+        // Scenery never moves by itself: asleep, the step leaves its box alone.
+        o->forceActivationState(ISLAND_SLEEPING);
+        o->setUserIndex2(kStaticCollider);
+    }
+    o->setCollisionFlags(flags);
+    c->object_ = o;
+    c->childIndex_ = -1;
+    c->seenVersion_ = t.version();
+    impl_->world.addCollisionObject(o, -1, -1);
+}
+
+void PhysicsWorld::DetachFromWorld(Collider* c) {
+    bool wasPartOfBody = c->owner_ && !c->object_;
+    if (c->object_) {
+        impl_->world.removeCollisionObject(c->object_);
+        delete c->object_;
+        c->object_ = nullptr;
+    }
+    if (Rigidbody* old = c->owner_) {
+        auto& list = old->colliders_;
+        list.erase(std::remove(list.begin(), list.end(), c), list.end());
+        c->owner_ = nullptr;
+        if (wasPartOfBody) RebuildBody(old);
+    }
+    c->childIndex_ = -1;
+}
+
+void PhysicsWorld::BuildShape(Collider* c) {
+    glm::vec3 scale = c->transform().lossyScale();
+    c->Measure(scale);
+    c->builtScale_ = scale;
+    delete c->shape_;
+    const glm::vec3& d = c->dims_;
+    switch (c->kind_) {
+    case Collider::ShapeKind::Box:
+        c->shape_ = new btBoxShape(ToBt(d));
+        break;
+    case Collider::ShapeKind::Sphere:
+        c->shape_ = new btSphereShape(d.x);
+        break;
+    case Collider::ShapeKind::Capsule:
+        switch (static_cast<int>(d.z)) {
+        case 0:
+            c->shape_ = new btCapsuleShapeX(d.x, 2 * d.y);
+            break;
+        case 2:
+            c->shape_ = new btCapsuleShapeZ(d.x, 2 * d.y);
+            break;
+        default:
+            c->shape_ = new btCapsuleShape(d.x, 2 * d.y);
+            break;
+        }
+        break;
+    }
+    c->shape_->setUserPointer(c);
+}
+
+void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
+    btRigidBody* body = rb->body_;
+    impl_->world.removeRigidBody(body);
+    body->setCollisionShape(&impl_->emptyShape);
+    delete rb->compound_;
+    rb->compound_ = nullptr;
+    if (reshape) BuildShape(reshape);
+
+    Collider* single = nullptr;
+    int solids = 0;
+    for (Collider* c : rb->colliders_)
+        if (!c->isTrigger_) {
+            ++solids;
+            single = c;
+        }
+    Transform& bt = rb->transform();
+    if (solids == 1 && &single->gameObject() == &rb->gameObject() && single->center_ == glm::vec3(0)) {
+        body->setCollisionShape(single->shape_);
+        single->childIndex_ = -1;
+    } else if (solids > 0) {
+        rb->compound_ = new btCompoundShape(solids > 8);
+        glm::quat inv = glm::inverse(bt.rotation());
+        for (Collider* c : rb->colliders_) {
+            if (c->isTrigger_) continue;
+            Transform& ct = c->transform();
+            glm::vec3 p = inv * (ct.TransformPoint(c->center_) - bt.position());
+            glm::quat q = inv * ct.rotation();
+            c->childIndex_ = rb->compound_->getNumChildShapes();
+            rb->compound_->addChildShape(ToBt(p, q), c->shape_);
+        }
+        body->setCollisionShape(rb->compound_);
+    }
+    for (Collider* c : rb->colliders_)
+        if (!c->isTrigger_) c->seenVersion_ = c->transform().version();
+
+    int flags = body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    if (rb->isKinematic_) {
+        body->setMassProps(0.f, btVector3(0, 0, 0));
+        body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
+        body->forceActivationState(DISABLE_DEACTIVATION);
+    } else {
+        float mass = std::max(rb->mass_, 1e-6f);
+        btVector3 inertia(0, 0, 0);
+        if (body->getCollisionShape() == &impl_->emptyShape)
+            inertia.setValue(0.1f * mass, 0.1f * mass, 0.1f * mass);
+        else
+            body->getCollisionShape()->calculateLocalInertia(mass, inertia);
+        body->setCollisionFlags(flags);
+        body->setMassProps(mass, inertia);
+        if (body->getActivationState() == DISABLE_DEACTIVATION) body->forceActivationState(ACTIVE_TAG);
+    }
+    body->updateInertiaTensor();
+    if (rb->useGravity_)
+        body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+    else {
+        body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+        body->setGravity(btVector3(0, 0, 0));
+    }
+    impl_->world.addRigidBody(body, -1, -1);
+    rb->ApplyFactors();
+    body->activate(true);
+}
+
+void PhysicsWorld::ColliderShapeChanged(Collider* c) {
+    if (c->owner_ && !c->object_) {
+        RebuildBody(c->owner_, c);
+        return;
+    }
+    if (c->object_) {
+        impl_->world.removeCollisionObject(c->object_);
+        BuildShape(c);
+        c->object_->setCollisionShape(c->shape_);
+        Transform& t = c->transform();
+        c->object_->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
+        impl_->world.addCollisionObject(c->object_, -1, -1);
+    }
+}
+
+void PhysicsWorld::ForgetTriggerPairs(const Collider* c) {
+    uint64_t id = c->InstanceId();
+    auto gone = [id](const TriggerPair& p) { return p.a == id || p.b == id; };
+    touchingBefore_.erase(std::remove_if(touchingBefore_.begin(), touchingBefore_.end(), gone),
+                          touchingBefore_.end());
+    touching_.erase(std::remove_if(touching_.begin(), touching_.end(), gone), touching_.end());
+}
+
+void PhysicsWorld::RefreshLayer(Collider* c) {
+    int layer = std::clamp(c->gameObject().layer(), 0, 31);
+    if (layer == c->layer_) return;
+    c->layer_ = layer;
+    if (c->object_) {
+        c->object_->setUserIndex(layer);
+        impl_->world.removeCollisionObject(c->object_);
+        impl_->world.addCollisionObject(c->object_, -1, -1);
+    }
+}
+
+// ---- the step -------------------------------------------------------------------------------
+
+void PhysicsWorld::SyncRigidbody(Rigidbody* rb) {
+    btRigidBody* body = rb->body_;
+    Transform& t = rb->transform();
+    if (rb->dampedFor_ != lastDt_ && lastDt_ > 0) rb->ApplyDamping(lastDt_);
+    int layer = std::clamp(rb->gameObject().layer(), 0, 31);
+    if (layer != body->getUserIndex()) {
+        body->setUserIndex(layer);
+        impl_->world.removeRigidBody(body);
+        impl_->world.addRigidBody(body, -1, -1);
+    }
+
+    bool moved = false;
+    if (t.version() != rb->seenVersion_) {
+        btTransform pose = ToBt(t.position(), t.rotation());
+        body->setWorldTransform(pose);
+        if (!rb->isKinematic_) body->setInterpolationWorldTransform(pose);
+        rb->seenVersion_ = t.version();
+        moved = true;
+    }
+    // Parts on children may have been moved relative to the body, or scaled.
+    for (Collider* c : rb->colliders_) {
+        Transform& ct = c->transform();
+        if (c->object_ || ct.version() == c->seenVersion_) continue;
+        c->seenVersion_ = ct.version();
+        if (ct.lossyScale() != c->builtScale_) {
+            RebuildBody(rb, c);
+        } else if (rb->compound_ && c->childIndex_ >= 0) {
+            glm::quat inv = glm::inverse(t.rotation());
+            glm::vec3 p = inv * (ct.TransformPoint(c->center_) - t.position());
+            rb->compound_->updateChildTransform(c->childIndex_, ToBt(p, inv * ct.rotation()), true);
+            moved = true;
+        }
+    }
+    if (rb->hasMovePosition_ || rb->hasMoveRotation_) {
+        btTransform pose = body->getWorldTransform();
+        if (rb->hasMovePosition_) pose.setOrigin(ToBt(rb->movePosition_));
+        if (rb->hasMoveRotation_) pose.setRotation(ToBt(rb->moveRotation_));
+        body->setWorldTransform(pose);
+        if (!rb->isKinematic_) body->setInterpolationWorldTransform(pose);
+        moved = true;
+    }
+    if (moved) {
+        body->activate();
+        impl_->world.updateSingleAabb(body);
+    }
+}
+
+void PhysicsWorld::SyncStatic(Collider* c) {
+    Transform& t = c->transform();
+    if (t.version() == c->seenVersion_) return;
+    c->seenVersion_ = t.version();
+    if (t.lossyScale() != c->builtScale_) {
+        ColliderShapeChanged(c);
+        return;
+    }
+    c->object_->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
+    impl_->world.updateSingleAabb(c->object_);
+}
+
+void PhysicsWorld::SyncTransforms() {
+    for (size_t i = 0; i < bodies_.size(); ++i)
+        SyncRigidbody(bodies_[i]);
+    for (size_t i = 0; i < colliders_.size(); ++i) {
+        Collider* c = colliders_[i];
+        RefreshLayer(c);
+        if (c->object_) SyncStatic(c);
+    }
+}
+
+void PhysicsWorld::WriteBack() {
+    for (Rigidbody* rb : bodies_) {
+        btRigidBody* body = rb->body_;
+        bool wasMoved = rb->hasMovePosition_ || rb->hasMoveRotation_;
+        rb->hasMovePosition_ = rb->hasMoveRotation_ = false;
+        if (rb->isKinematic_ ? !wasMoved : !body->isActive()) continue;
+        const btTransform& pose = body->getWorldTransform();
+        Transform& t = rb->transform();
+        t.SetPositionAndRotation(ToGlm(pose.getOrigin()), ToGlm(pose.getRotation()));
+        // This write is ours: neither the body nor its parts should read it as a move by code.
+        rb->seenVersion_ = t.version();
+        for (Collider* c : rb->colliders_)
+            if (!c->object_) c->seenVersion_ = c->transform().version();
+    }
+}
+
+void PhysicsWorld::CollectTriggerPairs() {
+    touching_.clear();
+    btDispatcher& dispatcher = impl_->dispatcher;
+    int n = dispatcher.getNumManifolds();
+    for (int i = 0; i < n; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const btCollisionObject* o0 = m->getBody0();
+        const btCollisionObject* o1 = m->getBody1();
+        if (!IsTriggerObject(o0) && !IsTriggerObject(o1)) continue;
+        for (int p = 0; p < m->getNumContacts(); ++p) {
+            const btManifoldPoint& pt = m->getContactPoint(p);
+            if (pt.getDistance() > 0.f) continue;
+            Collider* a = ColliderOf(o0, pt.m_index0);
+            Collider* b = ColliderOf(o1, pt.m_index1);
+            if (!a || !b || (!a->isTrigger_ && !b->isTrigger_)) continue;
+            if (a->InstanceId() > b->InstanceId()) std::swap(a, b);
+            touching_.push_back({a->InstanceId(), b->InstanceId(), a, b});
+        }
+    }
+    std::sort(touching_.begin(), touching_.end());
+    touching_.erase(std::unique(touching_.begin(), touching_.end()), touching_.end());
+}
+
+void PhysicsWorld::DispatchTriggers() {
+    pendingTriggers_.clear();
+    auto before = touchingBefore_.begin();
+    for (const TriggerPair& p : touching_) {
+        while (before != touchingBefore_.end() && *before < p)
+            ++before;
+        if (before != touchingBefore_.end() && *before == p) continue;
+        pendingTriggers_.push_back({Ref<Collider>(p.colliderA), Ref<Collider>(p.colliderB)});
+    }
+    std::swap(touching_, touchingBefore_);
+    if (pendingTriggers_.empty() || dispatching_) return;
+    dispatching_ = true;
+    for (size_t i = 0; i < pendingTriggers_.size(); ++i) {
+        Collider* a = pendingTriggers_[i].a.Get();
+        Collider* b = pendingTriggers_[i].b.Get();
+        if (a && b) Notify(a, b);
+        a = pendingTriggers_[i].a.Get();
+        b = pendingTriggers_[i].b.Get();
+        if (a && b) Notify(b, a);
+    }
+    dispatching_ = false;
+}
+
+void PhysicsWorld::PhysicsStep(float dt) {
+    lastDt_ = dt;
+    SyncTransforms();
+    impl_->world.stepSimulation(dt, 0);
+    impl_->world.RefreshAabbs();
+    ++stepCount_;
+    WriteBack();
+    CollectTriggerPairs();
+    DispatchTriggers();
+}
+
+// ---- queries --------------------------------------------------------------------------------
+
+bool PhysicsWorld::HitTriggers(QueryTriggerInteraction q) const {
+    return q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_
+                                                   : q == QueryTriggerInteraction::Collide;
+}
+
+bool PhysicsWorld::Accepts(const Collider* c, uint32_t layerMask, bool hitTriggers) const {
+    return c && ((layerMask >> c->layer_) & 1u) && (hitTriggers || !c->isTrigger_);
+}
+
+template <class F>
+void PhysicsWorld::ForEachSphereHit(const glm::vec3& center, float radius, uint32_t layerMask,
+                                    bool hitTriggers, F&& f) const {
+    btVector3 c = ToBt(center);
+    btVector3 r(radius, radius, radius);
+    btDbvtVolume volume = btDbvtVolume::FromMM(c - r, c + r);
+    auto& stack = impl_->stack;
+    auto visit = [&](const btCollisionObject* o) {
+        const btCollisionShape* shape = o->getCollisionShape();
+        const btTransform& pose = o->getWorldTransform();
+        if (shape->isCompound()) {
+            auto* compound = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
+                auto* part = static_cast<Collider*>(compound->getChildShape(i)->getUserPointer());
+                if (Accepts(part, layerMask, hitTriggers) &&
+                    SphereTouches(part->kind_, part->dims_, pose * compound->getChildTransform(i), c,
+                                  radius) &&
+                    !f(part))
+                    return false;
+            }
+            return true;
+        }
+        auto* part = static_cast<Collider*>(shape->getUserPointer());
+        if (Accepts(part, layerMask, hitTriggers) && SphereTouches(part->kind_, part->dims_, pose, c, radius))
+            return f(part);
+        return true;
+    };
+    for (const btDbvt& set : impl_->broadphase.m_sets) {
+        if (!set.m_root) continue;
+        stack.clear();
+        stack.push_back(set.m_root);
+        while (!stack.empty()) {
+            const btDbvtNode* node = stack.back();
+            stack.pop_back();
+            if (!Intersect(node->volume, volume)) continue;
+            if (node->isinternal()) {
+                stack.push_back(node->childs[0]);
+                stack.push_back(node->childs[1]);
+                continue;
+            }
+            auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+            if (!visit(static_cast<const btCollisionObject*>(proxy->m_clientObject))) return;
+        }
+    }
+}
+
+namespace {
+bool ByCreation(const Collider* a, const Collider* b) {
+    return a->InstanceId() < b->InstanceId();
+}
+} // namespace
+
+void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& out,
+                                 uint32_t layerMask, QueryTriggerInteraction triggers) const {
+    out.clear();
+    ForEachSphereHit(center, radius, layerMask, HitTriggers(triggers), [&](Collider* c) {
+        out.push_back(c);
+        return true;
+    });
+    std::sort(out.begin(), out.end(), ByCreation);
+}
+
+int PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, Collider** results, int capacity,
+                                uint32_t layerMask, QueryTriggerInteraction triggers) const {
+    OverlapSphere(center, radius, queryScratch_, layerMask, triggers);
+    int n = std::min(capacity, static_cast<int>(queryScratch_.size()));
+    std::copy_n(queryScratch_.begin(), std::max(n, 0), results);
+    return std::max(n, 0);
+}
+
+bool PhysicsWorld::CheckSphere(const glm::vec3& center, float radius, uint32_t layerMask,
+                               QueryTriggerInteraction triggers) const {
+    bool any = false;
+    ForEachSphereHit(center, radius, layerMask, HitTriggers(triggers), [&](Collider*) {
+        any = true;
+        return false;
+    });
+    return any;
+}
+
+namespace {
+struct NearestRay : btCollisionWorld::RayResultCallback {
+    const PhysicsWorld* world;
+    uint32_t mask;
+    bool hitTriggers;
+    bool (*accepts)(const PhysicsWorld*, const Collider*, uint32_t, bool);
+    Collider* collider = nullptr;
+    btVector3 normal{0, 0, 0};
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const btCollisionShape* shape = o->getCollisionShape();
+        if (shape->isCompound()) return true;
+        return accepts(world, static_cast<const Collider*>(shape->getUserPointer()), mask, hitTriggers);
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        Collider* c = ColliderOf(r.m_collisionObject, child);
+        if (!accepts(world, c, mask, hitTriggers)) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        m_collisionObject = r.m_collisionObject;
+        collider = c;
+        normal = normalInWorldSpace
+                     ? r.m_hitNormalLocal
+                     : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        return r.m_hitFraction;
+    }
+};
+} // namespace
+
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit,
+                           float maxDistance, uint32_t layerMask, QueryTriggerInteraction triggers) const {
+    float len = glm::length(direction);
+    if (len < 1e-8f || !(maxDistance > 0)) return false;
+    // The library works in single precision; a ray a hundred kilometres long is long enough.
+    float reach = std::min(maxDistance, 1e5f);
+    glm::vec3 dir = direction / len;
+    NearestRay cb;
+    cb.world = this;
+    cb.mask = layerMask;
+    cb.hitTriggers = HitTriggers(triggers);
+    cb.accepts = [](const PhysicsWorld* w, const Collider* c, uint32_t m, bool t) {
+        return w->Accepts(c, m, t);
+    };
+    btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
+    impl_->world.rayTest(from, to, cb);
+    if (!cb.collider) return false;
+    hit.collider = cb.collider;
+    hit.distance = cb.m_closestHitFraction * reach;
+    hit.point = origin + dir * hit.distance;
+    hit.normal = glm::normalize(ToGlm(cb.normal));
+    return true;
+}
+
+} // namespace Engine

@@ -1,0 +1,142 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "engine/core/Ref.h"
+#include "engine/core/System.h"
+#include "engine/physics/QueryTriggerInteraction.h"
+#include "engine/physics/RaycastHit.h"
+
+namespace Engine {
+
+class Collider;
+class Rigidbody;
+class PhysicsSettings;
+
+// The rigid-body world of the running engine. Each fixed step it moves bodies whose transforms
+// code has changed, steps the simulation once by exactly the fixed step, writes dynamic poses back
+// to their transforms and then calls OnTriggerEnter for the trigger overlaps that began.
+class PhysicsWorld final : public System {
+public:
+    static constexpr const char* kSettingsPath = "Settings/PhysicsSettings.asset.json";
+
+    // Reads kSettingsPath when the running engine has it; otherwise every layer collides.
+    PhysicsWorld();
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // The most recently made world still alive, or null.
+    static PhysicsWorld* Current();
+
+    const char* Name() const override { return "Physics"; }
+    void PhysicsStep(float dt) override;
+
+    glm::vec3 gravity() const { return gravity_; }
+    void SetGravity(const glm::vec3& g);
+
+    void ApplySettings(const PhysicsSettings& settings);
+    // The settings in use: the loaded file's, or the built-in layer names with everything colliding.
+    const PhysicsSettings& settings() const { return *settings_; }
+    bool GetIgnoreLayerCollision(int a, int b) const;
+    // Pairs already touching part at once; the matrix is not meant to change during play, so this
+    // rebuilds the broadphase.
+    void IgnoreLayerCollision(int a, int b, bool ignore = true);
+
+    bool queriesHitTriggers() const { return queriesHitTriggers_; }
+    void SetQueriesHitTriggers(bool on) { queriesHitTriggers_ = on; }
+
+    // Moves bodies and static colliders to transforms changed by code; the step does this itself.
+    void SyncTransforms();
+
+    // Colliders touching the sphere, ordered by creation. `out` is cleared and refilled; its
+    // storage is reused, so a caller that keeps it allocates nothing in steady use.
+    void OverlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& out, uint32_t layerMask,
+                       QueryTriggerInteraction triggers) const;
+    // Fills at most `capacity` results (the first ones in creation order) and returns the count.
+    int OverlapSphere(const glm::vec3& center, float radius, Collider** results, int capacity,
+                      uint32_t layerMask, QueryTriggerInteraction triggers) const;
+    bool CheckSphere(const glm::vec3& center, float radius, uint32_t layerMask,
+                     QueryTriggerInteraction triggers) const;
+    bool Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance,
+                 uint32_t layerMask, QueryTriggerInteraction triggers) const;
+
+    int64_t stepCount() const { return stepCount_; }
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
+    struct Impl;
+    struct TriggerPair {
+        uint64_t a, b;
+        Collider* colliderA;
+        Collider* colliderB;
+        friend bool operator<(const TriggerPair& x, const TriggerPair& y) {
+            return x.a != y.a ? x.a < y.a : x.b < y.b;
+        }
+        friend bool operator==(const TriggerPair& x, const TriggerPair& y) {
+            return x.a == y.a && x.b == y.b;
+        }
+    };
+
+    void AddCollider(Collider* c);
+    void RemoveCollider(Collider* c);
+    void AddRigidbody(Rigidbody* rb);
+    void RemoveRigidbody(Rigidbody* rb);
+    // Finds the body a collider belongs to now and moves it there if that has changed.
+    void ResolveOwner(Collider* c, Rigidbody* excluded = nullptr);
+    void AttachStatic(Collider* c);
+    void DetachFromWorld(Collider* c);
+    // Takes the body out of the world, brings its shape, mass and flags up to date and puts it
+    // back; `reshape` also has its own shape rebuilt.
+    void RebuildBody(Rigidbody* rb, Collider* reshape = nullptr);
+    void BuildShape(Collider* c);
+    void ColliderShapeChanged(Collider* c);
+    void ForgetTriggerPairs(const Collider* c);
+    void RefreshLayer(Collider* c);
+    void ReinsertAll();
+
+    void SyncRigidbody(Rigidbody* rb);
+    void SyncStatic(Collider* c);
+    void WriteBack();
+    void CollectTriggerPairs();
+    void DispatchTriggers();
+
+    bool Accepts(const Collider* c, uint32_t layerMask, bool hitTriggers) const;
+    bool HitTriggers(QueryTriggerInteraction q) const;
+    template <class F>
+    void ForEachSphereHit(const glm::vec3& center, float radius, uint32_t layerMask, bool hitTriggers,
+                          F&& f) const;
+
+    std::unique_ptr<Impl> impl_;
+    std::unique_ptr<PhysicsSettings> defaultSettings_;
+    const PhysicsSettings* settings_ = nullptr;
+    std::array<uint32_t, 32> masks_{};
+    glm::vec3 gravity_{0.f, -9.81f, 0.f};
+    bool queriesHitTriggers_ = true;
+    int64_t stepCount_ = 0;
+    float lastDt_ = 0;
+
+    std::vector<Collider*> colliders_;
+    std::vector<Rigidbody*> bodies_;
+    // Overlaps seen after the last step and the step before, sorted; their difference is the
+    // entries to report. Both keep their storage between steps.
+    std::vector<TriggerPair> touching_;
+    std::vector<TriggerPair> touchingBefore_;
+    struct PendingTrigger {
+        Ref<Collider> a;
+        Ref<Collider> b;
+    };
+    std::vector<PendingTrigger> pendingTriggers_;
+    bool dispatching_ = false;
+    mutable std::vector<Collider*> queryScratch_;
+    PhysicsWorld* previous_ = nullptr;
+};
+
+} // namespace Engine

@@ -1,0 +1,104 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "engine/physics/ForceMode.h"
+#include "engine/physics/RigidbodyConstraints.h"
+#include "engine/scene/Component.h"
+
+class btRigidBody;
+class btCompoundShape;
+
+namespace Engine {
+
+class Collider;
+class PhysicsWorld;
+
+// Puts its object under the physics simulation. The colliders on its object and on children
+// without a body of their own make up its shape. A dynamic body writes its pose to the Transform
+// after every step; a kinematic one follows its Transform (or MovePosition / MoveRotation) and
+// pushes dynamic bodies out of its way.
+class Rigidbody : public Component {
+public:
+    ~Rigidbody() override;
+
+    float mass() const { return mass_; }
+    void SetMass(float mass);
+    // Linear drag, per second: with no other force the speed falls by 1 / (1 + drag * dt) a step.
+    float drag() const { return drag_; }
+    void SetDrag(float drag);
+    float angularDrag() const { return angularDrag_; }
+    void SetAngularDrag(float drag);
+    bool useGravity() const { return useGravity_; }
+    void SetUseGravity(bool on);
+    bool isKinematic() const { return isKinematic_; }
+    void SetIsKinematic(bool on);
+    RigidbodyConstraints constraints() const { return constraints_; }
+    void SetConstraints(RigidbodyConstraints constraints);
+
+    glm::vec3 velocity() const;
+    void SetVelocity(const glm::vec3& v);
+    glm::vec3 angularVelocity() const;
+    void SetAngularVelocity(const glm::vec3& w);
+
+    void AddForce(const glm::vec3& force, ForceMode mode = ForceMode::Force);
+    void AddTorque(const glm::vec3& torque, ForceMode mode = ForceMode::Force);
+    // A force applied at a world point also turns the body about its centre.
+    void AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint,
+                            ForceMode mode = ForceMode::Force);
+
+    // A kinematic body goes there during the next step, sweeping dynamic bodies along; a dynamic
+    // one is placed there before the next step.
+    void MovePosition(const glm::vec3& position);
+    void MoveRotation(const glm::quat& rotation);
+
+    void Sleep();
+    void WakeUp();
+    bool IsSleeping() const;
+
+    // The pose physics holds, which the Transform matches after each step.
+    glm::vec3 position() const;
+    glm::quat rotation() const;
+
+    void VisitFields(FieldVisitor& v) override;
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    friend class PhysicsWorld;
+    friend class Collider;
+
+    // Bullet clamps damping to [0, 1] and applies it as (1 - d)^dt; this finds the d that gives
+    // our drag law at the step length in use.
+    void ApplyDamping(float dt);
+    void ApplyFactors();
+    glm::vec3 LinearFactor() const;
+    glm::vec3 AngularFactor() const;
+
+    float mass_ = 1.f;
+    float drag_ = 0.f;
+    float angularDrag_ = 0.05f;
+    bool useGravity_ = true;
+    bool isKinematic_ = false;
+    RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
+
+    btRigidBody* body_ = nullptr;
+    // Owned when the body needs several parts or offset parts; null when it holds one collider's
+    // shape directly (the common single-collider case, which steps faster).
+    btCompoundShape* compound_ = nullptr;
+    std::vector<Collider*> colliders_;
+    PhysicsWorld* world_ = nullptr;
+    size_t slot_ = 0;
+    uint64_t seenVersion_ = 0;
+    float dampedFor_ = 0;
+    bool hasMovePosition_ = false;
+    bool hasMoveRotation_ = false;
+    glm::vec3 movePosition_{0};
+    glm::quat moveRotation_{1, 0, 0, 0};
+};
+
+} // namespace Engine

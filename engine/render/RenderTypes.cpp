@@ -1,0 +1,21 @@
+#include "engine/render/RenderTypes.h"
+
+#include "engine/files/TypeRegistry.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
+
+namespace Engine {
+
+void RegisterRenderTypes() {
+    TypeRegistry::Component<Camera>("Camera");
+    TypeRegistry::Component<MeshRenderer>("MeshRenderer");
+    TypeRegistry::Component<SpriteRenderer>("SpriteRenderer");
+    TypeRegistry::Component<ParticleSystem>("ParticleSystem")
+        .Method<&ParticleSystem::Play>("Play")
+        .Method<&ParticleSystem::Stop>("Stop")
+        .Method<&ParticleSystem::Clear>("Clear");
+}
+
+} // namespace Engine

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include <glm/geometric.hpp>
+
+#include "engine/files/TypeRegistry.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderTypes.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Objects.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/Transform.h"
+#include "tests/engine/TestRuntime.h"
+
+using namespace Engine;
+
+namespace {
+
+class RendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        rt = MakeTestRuntime();
+        SceneManager::CreateScene("Test");
+    }
+    std::unique_ptr<Runtime> rt;
+};
+
+} // namespace
+
+TEST_F(RendererTest, AMaterialInstanceLeavesTheSharedMaterialAlone) {
+    Material shared;
+    shared.SetName("Coin");
+    shared.SetColor("_Color", {1, 0.8f, 0, 1});
+    auto* a = GameObject::Create("A")->AddComponent<MeshRenderer>();
+    auto* b = GameObject::Create("B")->AddComponent<MeshRenderer>();
+    a->SetSharedMaterial(&shared);
+    b->SetSharedMaterial(&shared);
+
+    Material* own = a->material();
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, &shared);
+    own->SetColor("_Color", {1, 0, 0, 1});
+    EXPECT_EQ(shared.GetColor("_Color"), glm::vec4(1, 0.8f, 0, 1));
+    EXPECT_EQ(b->sharedMaterial(), &shared) << "other renderers keep the shared material";
+    EXPECT_EQ(a->sharedMaterial(), own) << "the copy replaces the shared material on this renderer";
+    EXPECT_EQ(a->material(), own) << "later calls return the same copy";
+
+    Material other;
+    a->SetSharedMaterial(&other);
+    Material* second = a->material();
+    EXPECT_NE(second, own);
+    EXPECT_NE(second, &other) << "a newly shared material gets its own copy too";
+    EXPECT_EQ(own->GetColor("_Color"), glm::vec4(1, 0, 0, 1)) << "copies handed out earlier stay valid";
+
+    Ref<Material> ref(second);
+    Objects::DestroyImmediate(&a->gameObject());
+    EXPECT_FALSE(ref) << "a renderer's copies go with it";
+}
+
+TEST_F(RendererTest, ExtraMaterialSlotsTakeCopiesOneByOne) {
+    Material hull, sail;
+    auto* r = GameObject::Create("Boat")->AddComponent<MeshRenderer>();
+    r->SetSharedMaterial(&hull);
+    r->SetSharedMaterialAt(2, &sail);
+    ASSERT_EQ(r->materialCount(), 3);
+    EXPECT_EQ(r->sharedMaterials(), (std::vector<Material*>{&hull, nullptr, &sail}));
+    Material* sailCopy = r->materialAt(2);
+    EXPECT_NE(sailCopy, &sail);
+    EXPECT_EQ(r->sharedMaterial(), &hull) << "slot 0 is untouched";
+    EXPECT_NE(r->materialAt(1), nullptr) << "an empty slot gets a fresh material";
+    EXPECT_THROW(r->materialAt(3), std::out_of_range);
+}
+
+// Every built-in mesh, checked for what the window relies on: sane indices and normals, the
+// documented size, and front faces that wind counter-clockwise on screen through a Camera.
+TEST_F(RendererTest, PrimitiveMeshesHaveTheirSizeUnitNormalsAndFrontFacesWindingOnScreen) {
+    struct Case {
+        const char* name;
+        glm::vec3 size;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"Cube", {1, 1, 1}, true},    {"Sphere", {1, 1, 1}, true},   {"Cylinder", {1, 2, 1}, true},
+        {"Capsule", {1, 2, 1}, true}, {"Plane", {10, 0, 10}, false}, {"Quad", {1, 1, 0}, false},
+    };
+    Camera* cam = GameObject::Create("Cam")->AddComponent<Camera>();
+    const glm::vec3 viewpoints[] = {{0, 0, -6}, {5, 3, 4}, {-4, 6, -2}, {0.5f, -7, 1}, {-6, -1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh* mesh = Mesh::Primitive(c.name);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_EQ(Mesh::Primitive(c.name), mesh) << "primitives are shared";
+        ASSERT_EQ(mesh->normals.size(), mesh->vertices.size());
+        ASSERT_EQ(mesh->uv.size(), mesh->vertices.size());
+        ASSERT_FALSE(mesh->triangles.empty());
+        ASSERT_EQ(mesh->triangles.size() % 3, 0u);
+        glm::vec3 lo{1e9f}, hi{-1e9f};
+        for (size_t i = 0; i < mesh->vertices.size(); ++i) {
+            lo = glm::min(lo, mesh->vertices[i]);
+            hi = glm::max(hi, mesh->vertices[i]);
+            EXPECT_NEAR(glm::length(mesh->normals[i]), 1.f, 1e-4f);
+            EXPECT_TRUE(mesh->uv[i].x >= 0 && mesh->uv[i].x <= 1 && mesh->uv[i].y >= 0 && mesh->uv[i].y <= 1);
+            if (c.closed) {
+                EXPECT_GT(glm::dot(mesh->normals[i], mesh->vertices[i]), 0.f) << "normals point outward";
+            }
+        }
+        EXPECT_LT(glm::length((hi - lo) - c.size), 1e-4f);
+        EXPECT_LT(glm::length(hi + lo), 1e-4f) << "centred on the origin";
+
+        int seenFront = 0;
+        for (glm::vec3 eye : viewpoints) {
+            cam->transform().SetPosition(eye);
+            cam->transform().LookAt({0, 0, 0});
+            int front = 0;
+            for (size_t t = 0; t < mesh->triangles.size(); t += 3) {
+                uint32_t i0 = mesh->triangles[t], i1 = mesh->triangles[t + 1], i2 = mesh->triangles[t + 2];
+                ASSERT_LT(std::max({i0, i1, i2}), mesh->vertices.size());
+                glm::vec3 a = mesh->vertices[i0], b = mesh->vertices[i1], cc = mesh->vertices[i2];
+                // The outward side of the triangle's own plane, told by its vertex normals.
+                glm::vec3 plane = glm::normalize(glm::cross(b - a, cc - a));
+                if (glm::dot(plane, mesh->normals[i0] + mesh->normals[i1] + mesh->normals[i2]) < 0)
+                    plane = -plane;
+                float facing = glm::dot(plane, eye - a);
+                glm::vec2 sa = cam->WorldToScreenPoint(a), sb = cam->WorldToScreenPoint(b),
+                          sc = cam->WorldToScreenPoint(cc);
+                float area = (sb.x - sa.x) * (sc.y - sa.y) - (sb.y - sa.y) * (sc.x - sa.x);
+                // Edge-on triangles have no winding to speak of.
+                if (std::abs(area) < 1e-3f || std::abs(facing) < 1e-3f) continue;
+                EXPECT_EQ(area > 0, facing > 0) << "triangle " << t / 3 << " seen from (" << eye.x << ", "
+                                                << eye.y << ", " << eye.z << ")";
+                front += facing > 0;
+            }
+            // A flat shape seen from behind shows no front at all.
+            if (c.closed) {
+                EXPECT_GT(front, 0);
+            }
+            seenFront += front;
+        }
+        EXPECT_GT(seenFront, 0);
+    }
+}
+
+TEST_F(RendererTest, AMeshRendererFindsItsPrimitiveByNameAndReportsAnUnknownOne) {
+    auto* r = GameObject::Create("Coin")->AddComponent<MeshRenderer>();
+    EXPECT_EQ(r->sharedMesh(), nullptr) << "no mesh named, nothing drawn";
+    r->mesh = "Cylinder";
+    EXPECT_EQ(r->sharedMesh(), Mesh::Primitive("Cylinder"));
+    EXPECT_EQ(Mesh::Primitive("Cuboid"), nullptr);
+
+    auto* go = GameObject::Create("Typo");
+    go->SetActive(false);
+    go->AddComponent<MeshRenderer>()->mesh = "Cuboid";
+    go->SetActive(true);
+    EXPECT_TRUE(Log::Contains("no mesh named 'Cuboid'"));
+}
+
+TEST_F(RendererTest, RenderComponentsAreRegisteredByName) {
+    RegisterRenderTypes();
+    RegisterRenderTypes();
+    auto* go = GameObject::Create("Registered");
+    for (const char* name : {"Camera", "MeshRenderer", "SpriteRenderer", "ParticleSystem"}) {
+        const TypeInfo* info = TypeRegistry::Find(name);
+        ASSERT_NE(info, nullptr) << name;
+        EXPECT_TRUE(info->isComponent);
+        EXPECT_EQ(go->AddComponent(*info)->TypeName(), name);
+    }
+    EXPECT_NE(go->GetComponent<SpriteRenderer>(), nullptr);
+}
+
+TEST_F(RendererTest, AOneShotParticleSystemPlaysForItsDurationThenUntilItsLastParticleDies) {
+    auto* ps = GameObject::Create("Splash")->AddComponent<ParticleSystem>();
+    ps->loop = false;
+    ps->duration = 1.f;
+    ps->startLifetime = 0.5f;
+    ps->emissionRate = 30.f;
+    EXPECT_TRUE(ps->isPlaying()) << "plays on awake";
+
+    int lastEmittingFrame = 0, lastPlayingFrame = 0, peak = 0;
+    for (int frame = 1; frame <= 120; ++frame) {
+        rt->Frame();
+        if (ps->isEmitting()) lastEmittingFrame = frame;
+        if (ps->isPlaying()) lastPlayingFrame = frame;
+        peak = std::max(peak, ps->particleCount());
+    }
+    // At 60 frames a second: emission ends at 1 s, the last particle dies half a second later.
+    EXPECT_NEAR(lastEmittingFrame, 60, 1);
+    EXPECT_NEAR(lastPlayingFrame, 90, 2);
+    EXPECT_NEAR(peak, 15, 2) << "rate x lifetime particles alive at once";
+    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_FALSE(ps->isPlaying());
+
+    ps->Play();
+    rt->RunFrames(10);
+    EXPECT_TRUE(ps->isPlaying()) << "a finished system plays again";
+    EXPECT_GT(ps->particleCount(), 0);
+}
+
+TEST_F(RendererTest, StopEndsEmissionAtOnceAndLetsLiveParticlesFinish) {
+    auto* ps = GameObject::Create("Sparks")->AddComponent<ParticleSystem>();
+    ps->startLifetime = 0.25f;
+    ps->emissionRate = 60.f;
+    rt->RunFrames(30);
+    EXPECT_TRUE(ps->isPlaying()) << "a looping system keeps playing past its duration";
+    ps->duration = 0.2f;
+    rt->RunFrames(30);
+    EXPECT_TRUE(ps->isPlaying());
+    const int alive = ps->particleCount();
+    ASSERT_GT(alive, 0);
+
+    ps->Stop();
+    EXPECT_FALSE(ps->isPlaying());
+    rt->Frame();
+    EXPECT_LE(ps->particleCount(), alive) << "no new particles after Stop";
+    EXPECT_GT(ps->particleCount(), 0) << "but those out keep flying";
+    rt->RunFrames(15);
+    EXPECT_EQ(ps->particleCount(), 0);
+
+    ps->Emit(5);
+    EXPECT_EQ(ps->particleCount(), 5) << "a burst works while stopped";
+    ps->Clear();
+    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_FALSE(ps->isPlaying());
+}
+
+TEST_F(RendererTest, ParticlesLeaveInsideTheConeAtTheStartSpeedAndReplayWhenReenabled) {
+    auto* go = GameObject::Create("Fountain");
+    go->transform().SetPosition({1, 2, 3});
+    go->transform().SetEulerAngles({-90, 0, 0}); // forward points up
+    auto* ps = go->AddComponent<ParticleSystem>();
+    ps->Stop();
+    ps->coneAngle = 20.f;
+    ps->startSpeed = 4.f;
+    ps->startSize = 0.3f;
+    ps->startColor = {0.2f, 0.5f, 1, 1};
+    ps->Emit(200);
+    const glm::vec3 axis = go->transform().forward();
+    ASSERT_NEAR(axis.y, 1.f, 1e-5f);
+    float widest = 0;
+    for (const auto& p : ps->particles()) {
+        EXPECT_EQ(p.position, glm::vec3(1, 2, 3));
+        EXPECT_NEAR(glm::length(p.velocity), 4.f, 1e-4f);
+        widest = std::max(widest,
+                          glm::degrees(std::acos(std::min(1.f, glm::dot(glm::normalize(p.velocity), axis)))));
+        EXPECT_EQ(p.size, 0.3f);
+        EXPECT_EQ(p.color, glm::vec4(0.2f, 0.5f, 1, 1));
+    }
+    EXPECT_LE(widest, 20.01f);
+    EXPECT_GT(widest, 15.f) << "the cone is filled out to its edge";
+
+    rt->Frame();
+    EXPECT_GT(ps->particles()[0].position.y, 2.f) << "particles fly along their velocity";
+
+    go->SetActive(false);
+    EXPECT_EQ(ps->particleCount(), 0) << "a disabled effect leaves nothing behind";
+    go->SetActive(true);
+    EXPECT_TRUE(ps->isPlaying()) << "play on awake replays a reused effect";
+    ps->playOnAwake = false;
+    go->SetActive(false);
+    go->SetActive(true);
+    EXPECT_FALSE(ps->isPlaying());
+}
