@@ -16,7 +16,7 @@ namespace Orvo::Utility {
 template <class T> class MonoSingleton : public Engine::Component {
 public:
     static T* Instance() {
-        std::lock_guard<std::mutex> lock(m_Lock);
+        std::lock_guard<std::recursive_mutex> lock(m_Lock);
         if (!m_Instance || m_ShuttingDown) {
             m_Instance = Engine::Ref<T>(Engine::Objects::FindObjectOfType<T>());
             if (!m_Instance) {
@@ -43,7 +43,9 @@ public:
 
 private:
     inline static bool m_ShuttingDown = false;
-    inline static std::mutex m_Lock;
+    // Re-entrant: creating the instance wakes it, and a component that reaches its own Instance
+    // from Awake takes the lock again on the same thread (it then finds itself).
+    inline static std::recursive_mutex m_Lock;
     inline static Engine::Ref<T> m_Instance;
 };
 

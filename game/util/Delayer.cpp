@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 #include <memory>
+#include <string>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -30,7 +32,13 @@ int Delayer::Delay(float duration, std::function<void()> action) {
     while (IsCancelled(id));
     double end = Engine::Time::time() + static_cast<double>(duration);
     if (Engine::Time::time() >= end) {
-        Finish(id, action);
+        // The delay runs on its own even when it is due at once: a failing action is reported
+        // like one that fails later, and does not reach the caller of Delay.
+        try {
+            Finish(id, action);
+        } catch (const std::exception& e) {
+            Engine::Log::Error(std::string("Exception in a delayed action: ") + e.what());
+        }
         return id;
     }
     // Tested once per frame on the main thread, against scaled game time, so a paused game
