@@ -15,6 +15,7 @@
 #include "game/util/LayerMaskExtension.h"
 #include "game/util/ListExtension.h"
 #include "game/util/OrvoVector2Int.h"
+#include "game/util/RigidbodyExtension.h"
 #include "tests/engine/TestRuntime.h"
 
 using Orvo::Extensions::ComponentExtension;
@@ -173,3 +174,36 @@ TEST_F(ExtensionComponentTest, AnObjectWithoutTheComponentDropsTheFirstDescendan
 }
 
 } // namespace
+
+namespace {
+struct ForceProbe {
+    std::vector<glm::vec3> forces;
+    void AddForce(const glm::vec3& f, Engine::ForceMode mode) {
+        EXPECT_EQ(mode, Engine::ForceMode::Force);
+        forces.push_back(f);
+    }
+};
+} // namespace
+
+TEST(RigidbodyExtension, RandomValuesKeepTheirMagnitudeWithEitherSign) {
+    Engine::Random::InitState(11);
+    bool sawNegative = false, sawPositive = false;
+    for (int i = 0; i < 400; ++i) {
+        float v = Orvo::Extensions::RigidbodyExtension::GetRandomValue(2, 5);
+        EXPECT_TRUE((v >= 2 && v <= 5) || (v >= -5 && v <= -2)) << v;
+        (v < 0 ? sawNegative : sawPositive) = true;
+    }
+    EXPECT_TRUE(sawNegative && sawPositive);
+}
+
+TEST(RigidbodyExtension, RandomDashPushesOnceWithThreeDrawsInAxisOrder) {
+    Engine::Random::InitState(5);
+    float x = Orvo::Extensions::RigidbodyExtension::GetRandomValue(1, 3);
+    float y = Orvo::Extensions::RigidbodyExtension::GetRandomValue(1, 3);
+    float z = Orvo::Extensions::RigidbodyExtension::GetRandomValue(1, 3);
+    Engine::Random::InitState(5);
+    ForceProbe body;
+    Orvo::Extensions::RigidbodyExtension::RandomDash(body, 1, 3);
+    ASSERT_EQ(body.forces.size(), 1u);
+    EXPECT_EQ(body.forces[0], glm::vec3(x, y, z));
+}
