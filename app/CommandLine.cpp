@@ -12,11 +12,13 @@ template <class T> bool ParseNumber(const char* text, T& out) {
 } // namespace
 
 const char* CommandLine::Usage() {
-    return "usage: tidewick [--headless] [--frames N] [--seed N] [--prefs PATH] [--log] [--help]\n"
+    return "usage: tidewick [--headless] [--frames N] [--seed N] [--prefs PATH] [--analytics PATH] [--log] [--help]\n"
            "  --headless    run without a window, sound device or renderer (fixed 1/60 s frames)\n"
            "  --frames N    stop after N frames\n"
            "  --seed N      seed of the game's random source (default 1)\n"
            "  --prefs PATH  preference store file (default: tidewick/prefs.db in the user's data folder)\n"
+           "  --analytics PATH  where level reports are appended as JSON lines\n"
+           "                (default: tidewick/analytics.jsonl in the user's data folder)\n"
            "  --log         print developer log lines to standard output\n"
            "  --help        print this text\n";
 }
@@ -53,6 +55,10 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
             const char* v = value("--prefs");
             if (!v) return std::nullopt;
             cl.prefsPath = v;
+        } else if (a == "--analytics") {
+            const char* v = value("--analytics");
+            if (!v) return std::nullopt;
+            cl.analyticsPath = v;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;

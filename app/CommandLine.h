@@ -9,6 +9,7 @@ struct CommandLine {
     int64_t frames = -1;
     uint64_t seed = 1;
     std::string prefsPath;
+    std::string analyticsPath;
     bool log = false;
     bool help = false;
 

@@ -6,6 +6,7 @@
 #include "engine/core/Runtime.h"
 #include "engine/files/FileError.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/publisher/PublisherSdk.h"
 #include "engine/scene/SceneManager.h"
 #include "game/core/GameTypes.h"
 
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     options.seed = cl->seed;
     options.defaultSystems = true;
     options.prefsPath = cl->prefsPath.empty() ? Engine::PreferenceStore::DefaultPath() : cl->prefsPath;
+    if (!cl->analyticsPath.empty()) Engine::PublisherSdk::SetLogPath(cl->analyticsPath);
     Engine::Runtime runtime(options);
 
     try {
