@@ -1,8 +1,11 @@
 #pragma once
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
+#include "engine/publisher/PublisherSdk.h"
 #include "game/core/GameTypes.h"
 
 // A headless engine over the test fixtures (and the game's assets behind them), with an
@@ -11,5 +14,8 @@ inline std::unique_ptr<Engine::Runtime> MakeTestRuntime(Engine::RuntimeOptions o
     Orvo::RegisterGameTypes();
     if (options.assetRoots.empty()) options.assetRoots = {TIDEWICK_FIXTURE_DIR, TIDEWICK_ASSET_DIR};
     Engine::Log::Clear();
+    // Reports from tests never reach the player's own analytics log.
+    static const std::string analytics = std::string("/tmp/tidewick-test-analytics-") + std::to_string(::getpid()) + ".jsonl";
+    Engine::PublisherSdk::SetLogPath(analytics);
     return std::make_unique<Engine::Runtime>(std::move(options));
 }
