@@ -16,6 +16,6 @@ inline std::unique_ptr<Engine::Runtime> MakeTestRuntime(Engine::RuntimeOptions o
     Engine::Log::Clear();
     // Reports from tests never reach the player's own analytics log.
     static const std::string analytics = std::string("/tmp/tidewick-test-analytics-") + std::to_string(::getpid()) + ".jsonl";
-    Engine::PublisherSdk::SetLogPath(analytics);
+    if (Engine::PublisherSdk::LogPath() == Engine::PublisherSdk::DefaultLogPath()) Engine::PublisherSdk::SetLogPath(analytics);
     return std::make_unique<Engine::Runtime>(std::move(options));
 }
