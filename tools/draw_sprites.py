@@ -73,6 +73,17 @@ def coin_icon():
     return size, size, pixel
 
 
+def transition_hole():
+    """Black all round a clear disc: the screen transition shrinks it to close over the screen."""
+    size = 256
+
+    def pixel(x, y):
+        hole = disc(128, 128, 124, x, y)
+        return bytes((0, 0, 0, int(255 * (1.0 - hole))))
+
+    return size, size, pixel
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -82,6 +93,7 @@ def main():
     write_png(out / "VibOn.png", *vibration_icon(True))
     write_png(out / "VibOff.png", *vibration_icon(False))
     write_png(out / "Coin.png", *coin_icon())
+    write_png(out / "TransitionHole.png", *transition_hole())
 
 
 if __name__ == "__main__":

@@ -40,18 +40,20 @@ AudioSystem* AudioSystem::Current() {
 }
 
 void AudioSystem::RegisterClipLoader() {
-    if (!Runtime::Exists()) return;
-    Runtime::Current().Assets().RegisterLoader(
-        typeid(AudioClip),
-        [](const std::string& path, const std::string& fullPath) -> std::unique_ptr<Asset> {
-            try {
-                auto clip = std::make_unique<AudioClip>(WavFile::Load(fullPath));
-                clip->SetName(clip->name);
-                return clip;
-            } catch (const std::runtime_error& e) {
-                throw FileError(path, "", "", e.what());
-            }
-        });
+    if (Runtime::Exists()) RegisterAudioAssetLoaders(Runtime::Current().Assets());
+}
+
+void RegisterAudioAssetLoaders(AssetDatabase& assets) {
+    assets.RegisterLoader(typeid(AudioClip),
+                          [](const std::string& path, const std::string& fullPath) -> std::unique_ptr<Asset> {
+                              try {
+                                  auto clip = std::make_unique<AudioClip>(WavFile::Load(fullPath));
+                                  clip->SetName(clip->name);
+                                  return clip;
+                              } catch (const std::runtime_error& e) {
+                                  throw FileError(path, "", "", e.what());
+                              }
+                          });
 }
 
 void AudioSystem::Render() {

@@ -66,4 +66,9 @@ private:
     AudioSystem* previous_ = nullptr;
 };
 
+// Teaches the asset database to load sound clips from WAV files; every runtime has it, so scenes
+// that name sounds load with or without a sound device.
+class AssetDatabase;
+void RegisterAudioAssetLoaders(AssetDatabase& assets);
+
 } // namespace Engine

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/EngineSystems.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -29,6 +30,7 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     prefs_ = PreferenceStore::Open(options_.prefsPath);
     assets_ = std::make_unique<AssetDatabase>(options_.assetRoots);
     RegisterRenderAssetLoaders(*assets_);
+    RegisterAudioAssetLoaders(*assets_);
     scenes_ = std::make_unique<SceneManager>(options_.assetRoots);
     routines_ = std::make_unique<RoutineScheduler>();
     timers_ = std::make_unique<TimerScheduler>();
@@ -41,7 +43,8 @@ Runtime::~Runtime() {
     routines_.reset();
     timers_.reset();
     scenes_.reset();
-    systems_.clear();
+    // Later systems lean on earlier ones (the UI on input), so they go first.
+    while (!systems_.empty()) systems_.pop_back();
     assets_.reset();
     prefs_.reset();
     PreferenceStore::WarningSink() = previousWarningSink_;

@@ -15,6 +15,9 @@ public:
     static void LoadSceneFinish();
     static void ChangeVibMode(bool vibModeOn);
     static void EarnCurrency(int currencyId, int amount, bool addIncrementally);
+    // Raises CurrencySpent only when the currency holds at least `amount` (spending all of it is
+    // allowed); returns whether it did. An identifier the registry does not have is refused too.
+    static bool SpendCurrency(int currencyId, int amount, bool incremental);
     static void Stationary(Vector3Args* args);
     static void HoldStart(Vector3Args* args);
     static void HoldFinish(Vector3Args* args);

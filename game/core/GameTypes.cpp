@@ -5,6 +5,7 @@
 #include "game/core/AssetManager.h"
 #include "game/core/EditorGameSettings.h"
 #include "game/core/MainManager.h"
+#include "game/core/ManagerTypes.h"
 #include "game/economy/PlayerPrefsManager.h"
 #include "game/levels/GameManager.h"
 #include "game/levels/LevelLoader.h"
@@ -12,6 +13,7 @@
 #include "game/levels/LevelPrefab.h"
 #include "game/levels/SceneLoader.h"
 #include "game/levels/SceneUnloader.h"
+#include "game/ui/MenuTypes.h"
 
 namespace Orvo {
 
@@ -31,6 +33,9 @@ void RegisterGameTypes() {
     TypeRegistry::Asset<AssetManager>("AssetManager");
     TypeRegistry::Asset<Managers::LevelManager>("LevelManager");
     TypeRegistry::Asset<Data::PlayerPrefsManager>("PlayerPrefsManager");
+
+    RegisterManagerTypes();
+    RegisterMenuTypes();
 }
 
 } // namespace Orvo

@@ -9,17 +9,32 @@
 #include "game/core/AssetManager.h"
 #include "game/core/EditorGameSettings.h"
 #include "game/core/EventManager.h"
+#include "engine/scene/Objects.h"
+#include "game/economy/CurrencyManager.h"
 #include "game/levels/GameManager.h"
+#include "game/pooling/PoolingManager.h"
+#include "game/presentation/AudioManager.h"
+#include "game/presentation/SettingsManager.h"
+#include "game/services/RemoteConfigManager.h"
+#include "game/services/SDKManager.h"
+#include "game/services/ShopManager.h"
+#include "game/ui/MenuManager.h"
 
 namespace Orvo::Managers {
 
-MainManager::MainManager() = default;
+MainManager::MainManager() : remoteConfigManager(std::make_unique<Orvo::Utility::RemoteConfigManager>()) {}
 MainManager::~MainManager() = default;
 
 void MainManager::VisitFields(Engine::FieldVisitor& v) {
     v.Field("editorGameSettings", editorGameSettings);
     v.Field("gameManager", gameManager);
+    v.Field("currencyManager", currencyManager);
     v.Field("assetManager", assetManager);
+    v.Field("shopManager", shopManager);
+    v.Field("sdkManager", sdkManager);
+    v.Field("settingsManager", settingsManager);
+    v.Field("poolingManager", poolingManager);
+    v.Field("audioManager", audioManager);
 }
 
 void MainManager::Awake() {
@@ -37,10 +52,17 @@ void MainManager::Initialize() {
     if (initialized) return;
     // A main manager made by a lookup (no manager scene loaded) has none of its references;
     // say which one is missing rather than fall over it.
-    const char* missing = !editorGameSettings ? "editorGameSettings"
-                          : !gameManager      ? "gameManager"
-                          : !assetManager     ? "assetManager"
-                                              : nullptr;
+    menuManager = Engine::Ref<Orvo::Managers::MenuManager>(Engine::Objects::FindObjectOfType<Orvo::Managers::MenuManager>());
+    const char* missing = !menuManager          ? "menu manager (no active MenuManager in the loaded scenes)"
+                          : !editorGameSettings ? "editorGameSettings"
+                          : !gameManager        ? "gameManager"
+                          : !currencyManager    ? "currencyManager"
+                          : !assetManager       ? "assetManager"
+                          : !sdkManager         ? "sdkManager"
+                          : !settingsManager    ? "settingsManager"
+                          : !poolingManager     ? "poolingManager"
+                          : !audioManager       ? "audioManager"
+                                                : nullptr;
     if (missing) {
         Engine::Runtime::Current().Fail(std::string("MainManager on '") + gameObject().Name() + "' has no " + missing +
                                         "; is the manager scene loaded?");
@@ -53,6 +75,18 @@ void MainManager::Initialize() {
         Engine::Log::Info("Initialized EventManager");
         assetManager->Initialize();
         Engine::Log::Info("Initialized AssetManager");
+        currencyManager->Initialize();
+        Engine::Log::Info("Initialized CurrencyManager");
+        menuManager->Initialize();
+        Engine::Log::Info("Initialized MenuManager");
+        sdkManager->Initialize();
+        Engine::Log::Info("Initialized SDKManager");
+        settingsManager->Initialize();
+        Engine::Log::Info("Initialized SettingsManager");
+        poolingManager->Initialize();
+        Engine::Log::Info("Initialized PoolingManager");
+        audioManager->Initialize();
+        Engine::Log::Info("Initialized AudioManager");
         gameManager->Initialize();
         Engine::Log::Info("Initialized GameManager");
         Engine::SceneManager::LoadScene("LevelLoaderScene", Engine::LoadSceneMode::Additive);
@@ -60,6 +94,10 @@ void MainManager::Initialize() {
         // Without its managers the game cannot run; at start-up this ends the program.
         Engine::Runtime::Current().Fail(std::string("Manager initialisation failed: ") + e.what());
     }
+}
+
+void MainManager::SetMenuManager(Orvo::Managers::MenuManager* manager) {
+    menuManager = Engine::Ref<Orvo::Managers::MenuManager>(manager);
 }
 
 void MainManager::UnloadScene(const std::string& sceneName) { StartRoutine(UnloadSceneRoutine(sceneName)); }

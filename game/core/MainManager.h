@@ -9,6 +9,11 @@
 
 class EditorGameSettings;
 class AssetManager;
+class ShopManager;
+
+namespace Orvo::Utility {
+class RemoteConfigManager;
+}
 
 namespace Orvo::Managers::Events {
 class EventManager;
@@ -17,6 +22,14 @@ class EventManager;
 namespace Orvo::Managers {
 
 class GameManager;
+class MenuManager;
+class CurrencyManager;
+class SDKManager;
+class SettingsManager;
+class AudioManager;
+namespace Pool {
+class PoolingManager;
+}
 
 // The manager registry, in the manager scene for the whole run. It creates the event bus,
 // initialises the managers in their fixed order (which is also the order in which they hear every
@@ -32,10 +45,19 @@ public:
     void Initialize();
     void UnloadScene(const std::string& sceneName);
 
+    Orvo::Managers::MenuManager* MenuManager() const { return menuManager.Get(); }
+    void SetMenuManager(Orvo::Managers::MenuManager* manager);
     Events::EventManager* EventManager() const { return eventManager.get(); }
     Orvo::Managers::GameManager* GameManager() const { return gameManager.Get(); }
+    Orvo::Managers::CurrencyManager* CurrencyManager() const { return currencyManager.Get(); }
     ::AssetManager* AssetManager() const { return assetManager.Get(); }
+    ::ShopManager* ShopManager() const { return shopManager.Get(); }
+    Orvo::Managers::SDKManager* SdkManager() const { return sdkManager.Get(); }
+    Orvo::Managers::SettingsManager* SettingsManager() const { return settingsManager.Get(); }
+    Orvo::Utility::RemoteConfigManager* RemoteConfigManager() const { return remoteConfigManager.get(); }
     ::EditorGameSettings* EditorGameSettings() const { return editorGameSettings.Get(); }
+    Pool::PoolingManager* PoolingManager() const { return poolingManager.Get(); }
+    Orvo::Managers::AudioManager* AudioManager() const { return audioManager.Get(); }
     const std::string& LastLoadedScene() const { return lastLoadedScene; }
     void SetLastLoadedScene(const std::string& path) { lastLoadedScene = path; }
     Engine::GameObject* LastLoadedScenePrefab() const { return lastLoadedScenePrefab.Get(); }
@@ -47,10 +69,18 @@ public:
 private:
     Engine::Routine UnloadSceneRoutine(std::string sceneName);
 
+    Engine::Ref<Orvo::Managers::MenuManager> menuManager;
     Engine::Ref<::EditorGameSettings> editorGameSettings;
     Engine::Ref<Orvo::Managers::GameManager> gameManager;
+    Engine::Ref<Orvo::Managers::CurrencyManager> currencyManager;
     std::unique_ptr<Events::EventManager> eventManager;
     Engine::Ref<::AssetManager> assetManager;
+    Engine::Ref<::ShopManager> shopManager;
+    Engine::Ref<Orvo::Managers::SDKManager> sdkManager;
+    Engine::Ref<Orvo::Managers::SettingsManager> settingsManager;
+    Engine::Ref<Pool::PoolingManager> poolingManager;
+    Engine::Ref<Orvo::Managers::AudioManager> audioManager;
+    std::unique_ptr<Orvo::Utility::RemoteConfigManager> remoteConfigManager;
     std::string lastLoadedScene;
     Engine::Ref<Engine::GameObject> lastLoadedScenePrefab;
     bool initialized = false;

@@ -9,12 +9,16 @@
 #include "game/core/EventRunner.h"
 #include "game/core/MainManager.h"
 #include "game/core/OrvoMonoBehaviour.h"
+#include "game/economy/UpgradePanel.h"
+#include "engine/files/FieldVisitor.h"
 #include "game/util/ListExtension.h"
 
 namespace Orvo::Managers {
 
 using Events::EventListener;
 using Engine::PlayerPrefs;
+
+void GameManager::VisitFields(Engine::FieldVisitor& v) { v.Field("UpgradePanel", UpgradePanel); }
 
 void GameManager::Initialize() {
     auto* bus = MainManager::Instance()->EventManager();
@@ -39,6 +43,7 @@ void GameManager::LevelLoaded(Events::EventArgs* args) {
     Engine::Runtime::Current().EndStartup();
     Game::OrvoMonoBehaviour::Initialize();
     if (main->EditorGameSettings()->controllerType == ControllerType::None) Events::EventRunner::LevelStart();
+    if (UpgradePanel) UpgradePanel->InitializeUpgrade();
 }
 
 void GameManager::LoadLevel(Events::EventArgs*) {

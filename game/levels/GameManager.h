@@ -1,7 +1,12 @@
 #pragma once
+#include "engine/core/Ref.h"
 #include "engine/scene/Component.h"
 #include "game/core/EventArgs.h"
 #include "game/levels/LevelList.h"
+
+namespace Orvo::GameMechanics::IncrementalIdle {
+class UpgradePanel;
+}
 
 namespace Orvo::Managers {
 
@@ -10,11 +15,15 @@ namespace Orvo::Managers {
 // level-loader scene again when a level finishes or restarts.
 class GameManager : public Engine::Component {
 public:
+    Engine::Ref<GameMechanics::IncrementalIdle::UpgradePanel> UpgradePanel;
+
     void Initialize();
 
     void LevelLoaded(Events::EventArgs* args);
     void LoadLevel(Events::EventArgs* args);
     void LevelSuccess(Events::EventArgs* args);
+
+    void VisitFields(Engine::FieldVisitor& v) override;
 
     int TutorialLevelCount() const { return tutorialLevelCount; }
     int TotalLevelCount() const { return totalLevelCount; }

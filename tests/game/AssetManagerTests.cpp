@@ -94,6 +94,11 @@ TEST_F(AssetManagerTest, EmptyListsInitialiseAndEveryLookupGivesNothing) {
 }
 
 TEST_F(AssetManagerTest, TheManagerSceneStartUpLeavesTheRegistryReady) {
+    // The real manager scene carries the HUD, whose panels tween: run the engine's own systems.
+    rt.reset();
+    Engine::RuntimeOptions o;
+    o.defaultSystems = true;
+    rt = MakeTestRuntime(o);
     rt->Scenes().LoadNow("ManagerScene", Engine::LoadSceneMode::Single);
     ::AssetManager* registry = Orvo::Managers::MainManager::Instance()->AssetManager();
     ASSERT_NE(registry, nullptr);

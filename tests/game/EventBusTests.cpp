@@ -256,7 +256,9 @@ TEST(EventBusArgsTest, Vector3ArgsResetClearsTheValuesAndTheNextToVectorFollows)
 class EventBusRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        rt = MakeTestRuntime();
+        Engine::RuntimeOptions o;
+        o.defaultSystems = true;
+        rt = MakeTestRuntime(o);
         rt->Scenes().LoadNow("ManagerScene", Engine::LoadSceneMode::Single);
         bus = Orvo::Managers::MainManager::Instance()->EventManager();
         ASSERT_NE(bus, nullptr);

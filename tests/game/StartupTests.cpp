@@ -25,17 +25,33 @@ TEST(Startup, ManagersInitialiseOnceInTheirOrderAndTheFirstLevelLoads) {
     // The fixed order, then the level flow.
     int bus = IndexOfLine("Initialized EventManager");
     int assets = IndexOfLine("Initialized AssetManager");
+    int currency = IndexOfLine("Initialized CurrencyManager");
+    int menu = IndexOfLine("Initialized MenuManager");
+    int sdk = IndexOfLine("Initialized SDKManager");
+    int settings = IndexOfLine("Initialized SettingsManager");
+    int pools = IndexOfLine("Initialized PoolingManager");
+    int audio = IndexOfLine("Initialized AudioManager");
     int flow = IndexOfLine("Initialized GameManager");
     int loader = IndexOfLine("Scene loaded: LevelLoaderScene");
     ASSERT_GE(bus, 0);
     EXPECT_LT(bus, assets);
-    EXPECT_LT(assets, flow);
+    EXPECT_LT(assets, currency);
+    EXPECT_LT(currency, menu);
+    EXPECT_LT(menu, sdk);
+    EXPECT_LT(sdk, settings);
+    EXPECT_LT(settings, pools);
+    EXPECT_LT(pools, audio);
+    EXPECT_LT(audio, flow);
     EXPECT_LT(flow, loader);
 
     // The start-up clean-up asks for the initialisation again; it must not take effect twice, or
     // the bus would be replaced and lose the level flow's listeners.
     EXPECT_EQ(Engine::Log::Count("Initialized EventManager"), 1);
-    EXPECT_EQ(game.Bus()->ListenerCount(EventTypes::LevelFinish), 2u) << "the bus's clean-up and the level flow";
+    auto* theBus = game.Bus();
+    size_t listeners = theBus->ListenerCount(EventTypes::LevelFinish);
+    MainManager::Instance()->Initialize();
+    EXPECT_EQ(game.Bus(), theBus);
+    EXPECT_EQ(theBus->ListenerCount(EventTypes::LevelFinish), listeners);
 
     EXPECT_EQ(game.CurrentLevel(), "Level1");
     EXPECT_TRUE(Engine::Log::Contains("Create level List"));

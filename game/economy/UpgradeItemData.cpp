@@ -1,0 +1,86 @@
+#include "game/economy/UpgradeItemData.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/files/FieldVisitor.h"
+#include "engine/haptics/HapticTypes.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "game/core/EventRunner.h"
+#include "game/economy/CurrencyManager.h"
+#include "game/presentation/HapticController.h"
+
+namespace Orvo::GameMechanics::IncrementalIdle {
+
+using Engine::PlayerPrefs;
+
+void UpgradeItemData::VisitFields(Engine::FieldVisitor& v) {
+    v.Field("name", name);
+    v.Field("value", value);
+    v.Field("valueCurve", valueCurve);
+    v.Field("minValue", minValue);
+    v.Field("maxValue", maxValue);
+    v.Field("currentLevel", currentLevel);
+    v.Field("maxLevel", maxLevel);
+    v.Field("startPrice", startPrice);
+    v.Field("costPerUpdate", costPerUpdate);
+    v.Field("coefficient", coefficient);
+    v.Field("fixedNumber", fixedNumber);
+}
+
+float UpgradeItemData::Progression() const {
+    if (maxLevel == 0) return 0;
+    return std::clamp(static_cast<float>(currentLevel) / static_cast<float>(maxLevel), 0.f, 1.f);
+}
+
+float UpgradeItemData::ValueAt(int level) const {
+    // A track without levels stays at its first value instead of reading the curve at NaN.
+    float t = maxLevel > 0 ? static_cast<float>(level) / static_cast<float>(maxLevel) : 0.f;
+    float b = std::clamp(valueCurve.Evaluate(t), 0.f, 1.f);
+    return minValue + (maxValue - minValue) * b;
+}
+
+float UpgradeItemData::PriceStep(int level) const {
+    float s = ((costPerUpdate * coefficient) * static_cast<float>(level)) / fixedNumber;
+    // Ties go to the even integer (7.5 gives 8, 22.5 gives 22): the rounding the price table was
+    // tuned with.
+    return static_cast<float>(std::nearbyint(static_cast<double>(s)));
+}
+
+int UpgradeItemData::MoneyHeld() {
+    auto* registry = Managers::CurrencyManager::Current();
+    auto* money = registry ? registry->GetCurrency(0) : nullptr;
+    return money ? money->currencyAmount : 0;
+}
+
+void UpgradeItemData::Initialize() {
+    currentLevel = PlayerPrefs::GetInt(LevelKey(), 0);
+    currentPrice = PlayerPrefs::GetFloat(PriceKey(), startPrice);
+    value = ValueAt(currentLevel);
+}
+
+bool UpgradeItemData::Upgrade() {
+    if (currentLevel == maxLevel) return false;
+    int held = MoneyHeld();
+    if (currentPrice > static_cast<float>(held)) return false;
+    Managers::Events::EventRunner::SpendCurrency(0, CurrentPrice(), false);
+    ++currentLevel;
+    PlayerPrefs::SetInt(LevelKey(), currentLevel);
+    value = ValueAt(currentLevel);
+    currentPrice += PriceStep(currentLevel);
+    PlayerPrefs::SetFloat(PriceKey(), currentPrice);
+    Utility::HapticController::Instance()->Vibrate(Engine::HapticTypes::Success);
+    if (OnLevelUp.HasSubscribers()) OnLevelUp.Invoke();
+    return true;
+}
+
+void UpgradeItemData::ResetData() {
+    PlayerPrefs::SetInt(LevelKey(), 0);
+    PlayerPrefs::SetFloat(PriceKey(), startPrice);
+}
+
+void UpgradeItemData::SetLevel() {
+    PlayerPrefs::SetInt(LevelKey(), currentLevel);
+}
+
+} // namespace Orvo::GameMechanics::IncrementalIdle

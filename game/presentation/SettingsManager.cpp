@@ -1,0 +1,25 @@
+#include "game/presentation/SettingsManager.h"
+
+#include "engine/files/FieldVisitor.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "game/core/EventRunner.h"
+
+namespace Orvo::Managers {
+
+void SettingsManager::VisitFields(Engine::FieldVisitor& v) {
+    v.Field("vibOn", vibOn);
+}
+
+void SettingsManager::Initialize() {
+    current = Engine::Ref<SettingsManager>(this);
+    vibOn = Engine::PlayerPrefs::GetInt("VibrationState", 1) == 1;
+    Events::EventRunner::ChangeVibMode(vibOn);
+}
+
+void SettingsManager::ChangeVib(bool newVib) {
+    vibOn = newVib;
+    Engine::PlayerPrefs::SetInt("VibrationState", vibOn ? 1 : 0);
+    Events::EventRunner::ChangeVibMode(vibOn);
+}
+
+} // namespace Orvo::Managers

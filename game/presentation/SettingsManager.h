@@ -1,0 +1,28 @@
+#pragma once
+#include "engine/core/Ref.h"
+#include "engine/files/Asset.h"
+
+namespace Orvo::Managers {
+
+// The player's vibration setting. It is stored at every change ("VibrationState", 1 on, 0 off,
+// absent reads on) and announced on the bus at start and at every change, so the game panel's
+// toggle follows it.
+class SettingsManager : public Engine::DataAsset {
+public:
+    bool VibOn() const { return vibOn; }
+
+    void Initialize();
+    // The game panel's vibration button calls ChangeVib(!VibOn()).
+    void ChangeVib(bool newVib);
+
+    // The settings initialised last, while they are alive: the ones the haptic pulses obey.
+    static SettingsManager* Current() { return current.Get(); }
+
+    void VisitFields(Engine::FieldVisitor& v) override;
+
+private:
+    bool vibOn = true;
+    inline static Engine::Ref<SettingsManager> current;
+};
+
+} // namespace Orvo::Managers

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/audio/NullAudioBackend.h"
+#include "engine/core/Log.h"
+#include "engine/files/AssetDatabase.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
+#include "game/core/ManagerTypes.h"
+#include "game/presentation/AudioManager.h"
+#include "tests/engine/TestRuntime.h"
+
+using Engine::NullAudioBackend;
+using Orvo::Managers::AudioManager;
+using Orvo::Managers::Audio::ScriptableAudio;
+using Kind = NullAudioBackend::Record::Kind;
+
+namespace {
+
+// Frames of 1/8 s, so gaps of exactly half a second are exact in binary.
+class AudioManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Orvo::RegisterManagerTypes();
+        Engine::RuntimeOptions o;
+        o.assetRoots = {std::string(TIDEWICK_FIXTURE_DIR) + "/Managers2", TIDEWICK_FIXTURE_DIR,
+                        TIDEWICK_ASSET_DIR};
+        o.headlessFrameTime = 0.125f;
+        rt = MakeTestRuntime(o);
+        auto* audio = rt->AddSystem(std::make_unique<Engine::AudioSystem>());
+        backend = dynamic_cast<NullAudioBackend*>(&audio->Backend());
+        Engine::SceneManager::CreateScene("Test");
+        manager = Engine::GameObject::Create("Audio")->AddComponent<AudioManager>();
+    }
+
+    void Use(const std::string& table) {
+        manager->scriptableAudio = Engine::Ref<ScriptableAudio>(rt->Assets().Load<ScriptableAudio>(table));
+    }
+
+    // Plays the sound after `frames` frames and gives the pitch its one-shot sounded at.
+    float PlayAfter(AudioID id, int frames) {
+        rt->RunFrames(frames);
+        backend->records.clear();
+        manager->PlayAudio(id);
+        for (auto& r : backend->records)
+            if (r.kind == Kind::PlayOneShot) return r.pitch;
+        ADD_FAILURE() << "no one-shot was played";
+        return 0;
+    }
+    int SourceOf(AudioID id) { return manager->Sound(id)->Source()->SourceId(); }
+
+    std::unique_ptr<Engine::Runtime> rt;
+    NullAudioBackend* backend = nullptr;
+    AudioManager* manager = nullptr;
+};
+
+TEST_F(AudioManagerTest, QuickRepeatsClimbThePitchToItsTopAndAPauseOfHalfASecondBringsItBack) {
+    Use("Data/AudioSteps.asset.json");
+    manager->Initialize();
+    struct Step {
+        int framesBefore;
+        float pitch;
+    };
+    const Step steps[] = {
+        {8, 1.f},                                   // a second after Initialize: rest
+        {2, 1.25f},                                 // 0.25 s later
+        {2, 1.5f},  {2, 1.75f}, {2, 2.f}, {2, 2.f}, // the position passes 1; the pitch stays at the top
+        {4, 1.f},                                   // exactly 0.5 s: back to rest
+        {3, 1.25f},                                 // 0.375 s
+    };
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE("play " + std::to_string(i));
+        EXPECT_FLOAT_EQ(PlayAfter(AudioID::Coin, steps[i].framesBefore), steps[i].pitch);
+    }
+    EXPECT_FLOAT_EQ(manager->Sound(AudioID::Coin)->CurrentPitch(), 0.25f);
+}
+
+TEST_F(AudioManagerTest, ThePlayRightAfterInitialiseAlreadyClimbsOneStep) {
+    Use("Data/AudioSteps.asset.json");
+    manager->Initialize();
+    EXPECT_FLOAT_EQ(PlayAfter(AudioID::Coin, 0), 1.25f);
+}
+
+TEST_F(AudioManagerTest, WithoutRisingPitchASoundStaysAtRestAndKeepsItsClock) {
+    Use("Data/AudioSteps.asset.json");
+    manager->Initialize();
+    auto* fly = manager->Sound(AudioID::Fly);
+    float since = fly->LastTime();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(PlayAfter(AudioID::Fly, 1), 1.1f);
+    EXPECT_FLOAT_EQ(fly->LastTime(), since);
+    auto* source = fly->Source();
+    EXPECT_FLOAT_EQ(source->volume, 0.5f);
+    EXPECT_EQ(backend->Count(Kind::PlayOneShot, source->SourceId()), 1);
+    EXPECT_FLOAT_EQ(backend->records.back().volumeScale, 0.5f);
+}
+
+TEST_F(AudioManagerTest, TwoSoundsInQuickAlternationEachKeepTheirOwnRun) {
+    Use("Data/AudioSteps.asset.json");
+    manager->Initialize();
+    EXPECT_NE(SourceOf(AudioID::Coin), SourceOf(AudioID::Update));
+    std::vector<float> coin, update;
+    coin.push_back(PlayAfter(AudioID::Coin, 8));
+    update.push_back(PlayAfter(AudioID::Update, 0));
+    for (int i = 0; i < 2; ++i) {
+        coin.push_back(PlayAfter(AudioID::Coin, 1));
+        update.push_back(PlayAfter(AudioID::Update, 1));
+    }
+    EXPECT_EQ(coin, (std::vector<float>{1.f, 1.25f, 1.5f}));
+    EXPECT_EQ(update, (std::vector<float>{0.5f, 1.f, 1.5f}));
+}
+
+TEST_F(AudioManagerTest, StopSilencesOnlyThatSoundsSource) {
+    Use("Data/AudioSteps.asset.json");
+    manager->Initialize();
+    manager->PlayAudio(AudioID::Coin);
+    manager->PlayAudio(AudioID::Fly);
+    manager->StopAudio(AudioID::Coin);
+    EXPECT_FALSE(manager->Sound(AudioID::Coin)->Source()->isPlaying());
+    EXPECT_TRUE(manager->Sound(AudioID::Fly)->Source()->isPlaying());
+}
+
+TEST_F(AudioManagerTest, ATableMissingSoundsIsRefusedAtInitialiseAndEarlyPlaysDoNothing) {
+    Use("Data/AudioShort.asset.json");
+    manager->PlayAudio(AudioID::Coin);
+    EXPECT_EQ(backend->Count(Kind::PlayOneShot), 0);
+    EXPECT_THROW(manager->Initialize(), std::runtime_error);
+    EXPECT_FALSE(manager->IsInitialized());
+}
+
+TEST_F(AudioManagerTest, TheGamesTableHasOneNamedEntryWithAClipPerSound) {
+    Use("Managers/AudioTable.asset.json");
+    manager->Initialize();
+    for (int i = 0; i < kAudioIDCount; ++i) {
+        auto id = static_cast<AudioID>(i);
+        auto* sound = manager->Sound(id);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->AudioName(), *Engine::EnumInfoFor<AudioID>()->NameOf(i));
+        ASSERT_NE(sound->clip.Get(), nullptr);
+        EXPECT_GT(sound->clip->Length(), 0.f);
+    }
+    manager->Initialize();
+    EXPECT_EQ(manager->gameObject().GetComponents<Engine::AudioSource>().size(),
+              static_cast<size_t>(kAudioIDCount))
+        << "a second Initialize adds no sources";
+}
+
+} // namespace

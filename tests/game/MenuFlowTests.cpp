@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/prefs/PlayerPrefs.h"
+#include "game/core/EventRunner.h"
+#include "game/economy/UpgradeButton.h"
+#include "game/economy/UpgradePanel.h"
+#include "tests/game/MenuHarness.h"
+
+using namespace Orvo::Managers;
+using Events::EventListener;
+using Events::EventRunner;
+
+namespace {
+
+struct LevelEndProbe {
+    int finish = 0;
+    int restart = 0;
+    int loadSceneStart = 0;
+    bool lastLoadFlag = false;
+    void OnFinish(Events::EventArgs*) { ++finish; }
+    void OnRestart(Events::EventArgs*) { ++restart; }
+    void OnLoadSceneStart(Events::EventArgs* args) {
+        ++loadSceneStart;
+        if (auto* b = dynamic_cast<Events::BoolArgs*>(args)) lastLoadFlag = b->value;
+    }
+    void Attach(Events::EventManager* bus) {
+        bus->Register(EventTypes::LevelFinish, EventListener::Of<&LevelEndProbe::OnFinish>(this), false);
+        bus->Register(EventTypes::LevelRestart, EventListener::Of<&LevelEndProbe::OnRestart>(this), false);
+        bus->Register(EventTypes::LoadSceneStart, EventListener::Of<&LevelEndProbe::OnLoadSceneStart>(this),
+                      false);
+    }
+};
+
+float Alpha(Menu::PanelManager* panel) {
+    return panel->canvasGroupComponent()->alpha();
+}
+bool Interactive(Menu::PanelManager* panel) {
+    auto* g = panel->canvasGroupComponent();
+    return g->interactable && g->blocksRaycasts;
+}
+Engine::GameObject& Child(Engine::Component* of, const std::string& path) {
+    return of->transform().Find(path)->gameObject();
+}
+
+} // namespace
+
+// The whole menu side of one level and the step to the next, driven by a finger through the
+// input layer and the UI event system.
+TEST(MenuFlow, ALevelPlaysThroughTheMenusIntoTheNext) {
+    MenuGame game;
+    ASSERT_TRUE(game.Boot());
+    LevelEndProbe ends;
+    ends.Attach(game.Bus());
+    MenuManager* menu = game.Menu();
+    Menu::GamePanel* hud = menu->GamePanel();
+    auto* win = menu->SuccessPanel();
+    auto* transition = menu->LoadingPanel()->Transition();
+
+    // Boot: the HUD has faded in, the start prompt and the tap hint are up, the labels read 1 and 2.
+    ASSERT_TRUE(game.RunUntil([&] { return Interactive(hud); }, 60));
+    EXPECT_TRUE(menu->StartPrompt()->activeInHierarchy());
+    EXPECT_TRUE(hud->TutorialPanels()[0]->activeInHierarchy());
+    EXPECT_EQ(hud->LevelText()->text, "1");
+    EXPECT_EQ(hud->NextLevelText()->text, "2");
+    EXPECT_FALSE(hud->RestartButton()->activeSelf());
+    EXPECT_FLOAT_EQ(Alpha(win), 0.f);
+
+    // The start tap: LevelStart, aimed where the finger hit the water under the level's camera.
+    game.TapAt({540, 960});
+    EXPECT_EQ(game.probe.levelStart, 1);
+    EXPECT_EQ(game.probe.lastStartLevel, 0);
+    EXPECT_FALSE(menu->StartPrompt()->activeSelf());
+    EXPECT_FALSE(hud->TutorialPanels()[0]->activeSelf());
+    EXPECT_TRUE(hud->RestartButton()->activeSelf());
+    EXPECT_LT(glm::distance(hud->LastScreenToWorldPoint, glm::vec3(3, 0, 5)), 0.05f);
+
+    // A tap where the prompt was no longer starts anything.
+    game.TapAt({540, 960});
+    EXPECT_EQ(game.probe.levelStart, 1);
+
+    // Success: the restart button goes at once, the win panel comes after its delay.
+    EventRunner::LevelSuccess();
+    EXPECT_FALSE(hud->RestartButton()->activeSelf());
+    game.rt->RunFor(1.4f);
+    EXPECT_FLOAT_EQ(Alpha(win), 0.f);
+    ASSERT_TRUE(game.RunUntil([&] { return Interactive(win); }, 60));
+    EXPECT_FALSE(Interactive(hud));
+
+    // Next level through the win panel's button: the transition closes and only then finishes
+    // the level.
+    game.Tap(Child(win, "NextButton"));
+    EXPECT_EQ(ends.loadSceneStart, 1);
+    EXPECT_TRUE(ends.lastLoadFlag);
+    EXPECT_EQ(ends.finish, 0);
+    ASSERT_TRUE(game.RunUntil([&] { return ends.finish == 1; }, 120));
+    EXPECT_FLOAT_EQ(transition->CurrentWidth(), 0.f);
+    EXPECT_EQ(ends.restart, 0);
+    EXPECT_TRUE(hud->RestartCooldown());
+
+    // The next level loads, the transition opens, the HUD is back for it.
+    int loads = game.probe.loadSceneFinish;
+    ASSERT_TRUE(game.RunUntil([&] { return game.probe.loadSceneFinish > loads; }, 600));
+    EXPECT_EQ(game.CurrentLevel(), "MenuBay");
+    EXPECT_EQ(hud->LevelText()->text, "2");
+    EXPECT_EQ(hud->NextLevelText()->text, "3");
+    ASSERT_TRUE(game.RunUntil([&] { return !transition->IsMoving(); }, 120));
+    EXPECT_FLOAT_EQ(transition->CurrentWidth(), transition->OpenWidth());
+    EXPECT_TRUE(Interactive(hud));
+    EXPECT_FLOAT_EQ(Alpha(hud), 1.f);
+    EXPECT_FLOAT_EQ(Alpha(win), 0.f);
+    EXPECT_FALSE(Interactive(win));
+    EXPECT_TRUE(menu->StartPrompt()->activeInHierarchy());
+    EXPECT_FALSE(hud->RestartCooldown());
+    EXPECT_EQ(ends.finish, 1);
+
+    // Money counts up on the wallet to the exact amount.
+    auto* wallet = hud->CurrencyPanels()[0].Get();
+    EXPECT_EQ(wallet->AmountText()->text, "0$");
+    EventRunner::EarnCurrency(0, 1000, true);
+    EXPECT_EQ(game.Money(), 1000);
+    game.rt->RunFrames(10);
+    EXPECT_GT(wallet->ShownAmount(), 0);
+    EXPECT_LT(wallet->ShownAmount(), 1000);
+    ASSERT_TRUE(game.RunUntil([&] { return !wallet->IsCounting(); }, 60));
+    EXPECT_EQ(wallet->AmountText()->text, "1000$");
+
+    // An upgrade bought through its button: the money goes, the labels move on.
+    auto& lengthButton = Child(hud, "Upgrades/LengthButton");
+    auto* upgrade = lengthButton.GetComponent<Orvo::GameMechanics::IncrementalIdle::UpgradeButton>();
+    EXPECT_EQ(upgrade->PriceText()->text, "40");
+    EXPECT_EQ(upgrade->LevelText()->text, "0");
+    game.Tap(lengthButton);
+    EXPECT_EQ(game.Money(), 960);
+    EXPECT_EQ(upgrade->PriceText()->text, "48");
+    EXPECT_EQ(upgrade->LevelText()->text, "1");
+    EXPECT_EQ(wallet->AmountText()->text, "960$");
+    EXPECT_EQ(game.probe.levelStart, 1) << "the tap on a button is not a start tap";
+}
+
+TEST(MenuFlow, RestartIsIgnoredDuringTheTransitionAndWorksOnceTheLevelIsIn) {
+    MenuGame game;
+    ASSERT_TRUE(game.Boot());
+    LevelEndProbe ends;
+    ends.Attach(game.Bus());
+    Menu::GamePanel* hud = game.Menu()->GamePanel();
+    ASSERT_TRUE(game.RunUntil([&] { return Interactive(hud); }, 60));
+    game.TapAt({540, 960});
+    auto& restart = *hud->RestartButton();
+
+    game.Tap(restart);
+    EXPECT_EQ(ends.loadSceneStart, 1);
+    EXPECT_FALSE(ends.lastLoadFlag);
+    ASSERT_TRUE(game.RunUntil([&] { return ends.restart == 1; }, 120));
+    EXPECT_EQ(ends.finish, 0);
+
+    // Closed and reloading: the button does nothing until the level is in.
+    hud->HandleRestartButton();
+    EXPECT_EQ(ends.loadSceneStart, 1);
+    int loads = game.probe.levelLoaded;
+    ASSERT_TRUE(game.RunUntil([&] { return game.probe.levelLoaded > loads; }, 600));
+    EXPECT_EQ(game.CurrentLevel(), "MenuPier");
+    EXPECT_EQ(hud->LevelText()->text, "1");
+    hud->HandleRestartButton();
+    EXPECT_EQ(ends.loadSceneStart, 2);
+    EXPECT_FALSE(ends.lastLoadFlag);
+}
+
+struct ResultCase {
+    const char* name;
+    std::vector<bool> successes; // true: LevelSuccess, false: LevelFail, in order
+    bool winShown;
+    bool failShown;
+};
+
+class MenuResults : public ::testing::TestWithParam<ResultCase> {};
+
+// The first result of a level wins; later ones only write their log line.
+TEST_P(MenuResults, OnlyTheFirstResultShowsItsPanel) {
+    const auto& c = GetParam();
+    MenuGame game;
+    ASSERT_TRUE(game.Boot());
+    MenuManager* menu = game.Menu();
+    game.TapAt({540, 960});
+    for (bool success : c.successes) {
+        if (success)
+            EventRunner::LevelSuccess();
+        else
+            EventRunner::LevelFail();
+        game.rt->RunFrames(5);
+    }
+    game.rt->RunFor(2.5f);
+    EXPECT_EQ(Alpha(menu->SuccessPanel()) == 1.f, c.winShown);
+    EXPECT_EQ(Alpha(menu->FailPanel()) == 1.f, c.failShown);
+    EXPECT_FLOAT_EQ(Alpha(menu->GamePanel()), 0.f);
+    EXPECT_EQ(Engine::Log::Count("Success") + Engine::Log::Count("Fail"),
+              static_cast<int>(c.successes.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuFlow, MenuResults,
+                         ::testing::Values(ResultCase{"SuccessTwice", {true, true}, true, false},
+                                           ResultCase{"SuccessThenFail", {true, false}, true, false},
+                                           ResultCase{"FailThenSuccess", {false, true}, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MenuFlow, AResultWhoseLevelEndedBeforeItsDelayIsNotShownOverTheNextLevel) {
+    MenuGame game;
+    ASSERT_TRUE(game.Boot());
+    MenuManager* menu = game.Menu();
+    game.TapAt({540, 960});
+    ASSERT_TRUE(game.WinAndAdvance());
+    game.rt->RunFor(2.f);
+    EXPECT_FLOAT_EQ(Alpha(menu->SuccessPanel()), 0.f);
+    EXPECT_FLOAT_EQ(Alpha(menu->GamePanel()), 1.f);
+    EXPECT_TRUE(Interactive(menu->GamePanel()));
+}
+
+TEST(MenuFlow, WithoutAControlSchemeTheLevelStartsItselfAndNoHintShows) {
+    MenuGame game(":memory:", {"Menus/NoneScheme"});
+    ASSERT_TRUE(game.Boot());
+    MenuManager* menu = game.Menu();
+    EXPECT_EQ(game.probe.levelStart, 1);
+    for (auto& hint : menu->GamePanel()->TutorialPanels())
+        EXPECT_FALSE(hint->activeSelf());
+    EXPECT_FALSE(menu->StartPrompt()->activeSelf());
+
+    ASSERT_TRUE(game.WinAndAdvance());
+    EXPECT_EQ(game.probe.levelStart, 2);
+    for (auto& hint : menu->GamePanel()->TutorialPanels())
+        EXPECT_FALSE(hint->activeSelf());
+}
