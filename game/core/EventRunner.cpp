@@ -1,6 +1,6 @@
 #include "game/core/EventRunner.h"
 
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "game/core/EventManager.h"
 #include "game/core/MainManager.h"
 #include "game/economy/CurrencyManager.h"
@@ -11,7 +11,7 @@ EventManager& Bus() { return *MainManager::Instance()->EventManager(); }
 } // namespace
 
 void EventRunner::LevelStart() {
-    IntArgs args(Engine::PlayerPrefs::GetInt("Level", 0));
+    IntArgs args(Engine::Preferences::GetInt("Level", 0));
     Bus().InvokeEvent(EventTypes::LevelStart, &args);
 }
 void EventRunner::LevelFail() { Bus().InvokeEvent(EventTypes::LevelFail, nullptr); }

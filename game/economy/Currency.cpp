@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "engine/files/FieldVisitor.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "game/core/EventManager.h"
 #include "game/core/MainManager.h"
 
@@ -35,11 +35,11 @@ void Currency::Initialize(int cId) {
         MainManager::Instance()->EventManager()->Register(
             EventTypes::LevelLoaded, Events::EventListener::Of<&Currency::Reset>(this), false);
     currencyId = cId;
-    if (!resetOnLevelChange) currencyAmount = Engine::PlayerPrefs::GetInt(PrefKey(), 0);
+    if (!resetOnLevelChange) currencyAmount = Engine::Preferences::GetInt(PrefKey(), 0);
 }
 
 void Currency::Reset(Events::EventArgs*) {
-    Engine::PlayerPrefs::SetInt(PrefKey(), 0);
+    Engine::Preferences::SetInt(PrefKey(), 0);
     currencyAmount = 0;
 }
 
@@ -54,7 +54,7 @@ void Currency::Spend(int spentAmount) {
 }
 
 void Currency::SetPlayerPref() {
-    Engine::PlayerPrefs::SetInt(PrefKey(), currencyAmount);
+    Engine::Preferences::SetInt(PrefKey(), currencyAmount);
 }
 
 } // namespace Orvo::Managers::Currencies

@@ -5,7 +5,7 @@
 
 namespace Orvo::Data {
 
-using Engine::PlayerPrefs;
+using Engine::Preferences;
 
 const char* PlayerPrefsManager::NameOf(PrefIntID id) { return id == PrefIntID::int1 ? "int1" : "?"; }
 const char* PlayerPrefsManager::NameOf(PrefFloatID id) { return id == PrefFloatID::float1 ? "float1" : "?"; }
@@ -20,10 +20,10 @@ void PlayerPrefsManager::VisitFields(Engine::FieldVisitor& v) {
 void PlayerPrefsManager::Initialize() {
     if (!Instance) Instance = Engine::Ref<PlayerPrefsManager>(this);
     for (auto& e : StringPrefs)
-        e.SetString(PlayerPrefs::HasKey(e.PrefName) ? PlayerPrefs::GetString(e.PrefName) : e.DefaultValue);
+        e.SetString(Preferences::HasKey(e.PrefName) ? Preferences::GetString(e.PrefName) : e.DefaultValue);
     for (auto& e : FloatPrefs)
-        e.SetFloat(PlayerPrefs::HasKey(e.PrefName) ? PlayerPrefs::GetFloat(e.PrefName) : e.DefaultValue);
-    for (auto& e : IntPrefs) e.SetInt(PlayerPrefs::HasKey(e.PrefName) ? PlayerPrefs::GetInt(e.PrefName) : e.DefaultValue);
+        e.SetFloat(Preferences::HasKey(e.PrefName) ? Preferences::GetFloat(e.PrefName) : e.DefaultValue);
+    for (auto& e : IntPrefs) e.SetInt(Preferences::HasKey(e.PrefName) ? Preferences::GetInt(e.PrefName) : e.DefaultValue);
 }
 
 namespace {

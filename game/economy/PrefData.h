@@ -2,7 +2,7 @@
 #include <string>
 
 #include "engine/files/FieldVisitor.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 
 namespace Orvo::Data {
 
@@ -14,7 +14,7 @@ struct PrefIntData {
 
     void SetInt(int v) {
         _val = v;
-        Engine::PlayerPrefs::SetInt(PrefName, v);
+        Engine::Preferences::SetInt(PrefName, v);
     }
     int GetIntValue() const { return _val; }
     void VisitFields(Engine::FieldVisitor& v) {
@@ -32,7 +32,7 @@ struct PrefFloatData {
 
     void SetFloat(float v) {
         _val = v;
-        Engine::PlayerPrefs::SetFloat(PrefName, v);
+        Engine::Preferences::SetFloat(PrefName, v);
     }
     float GetFloatValue() const { return _val; }
     void VisitFields(Engine::FieldVisitor& v) {
@@ -50,7 +50,7 @@ struct PrefStringData {
 
     void SetString(const std::string& v) {
         _val = v;
-        Engine::PlayerPrefs::SetString(PrefName, v);
+        Engine::Preferences::SetString(PrefName, v);
     }
     const std::string& GetStringValue() const { return _val; }
     void VisitFields(Engine::FieldVisitor& v) {

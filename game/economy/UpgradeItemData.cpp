@@ -5,14 +5,14 @@
 
 #include "engine/files/FieldVisitor.h"
 #include "engine/haptics/HapticTypes.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "game/core/EventRunner.h"
 #include "game/economy/CurrencyManager.h"
 #include "game/presentation/HapticController.h"
 
 namespace Orvo::GameMechanics::IncrementalIdle {
 
-using Engine::PlayerPrefs;
+using Engine::Preferences;
 
 void UpgradeItemData::VisitFields(Engine::FieldVisitor& v) {
     v.Field("name", name);
@@ -54,8 +54,8 @@ int UpgradeItemData::MoneyHeld() {
 }
 
 void UpgradeItemData::Initialize() {
-    currentLevel = PlayerPrefs::GetInt(LevelKey(), 0);
-    currentPrice = PlayerPrefs::GetFloat(PriceKey(), startPrice);
+    currentLevel = Preferences::GetInt(LevelKey(), 0);
+    currentPrice = Preferences::GetFloat(PriceKey(), startPrice);
     value = ValueAt(currentLevel);
 }
 
@@ -65,22 +65,22 @@ bool UpgradeItemData::Upgrade() {
     if (currentPrice > static_cast<float>(held)) return false;
     Managers::Events::EventRunner::SpendCurrency(0, CurrentPrice(), false);
     ++currentLevel;
-    PlayerPrefs::SetInt(LevelKey(), currentLevel);
+    Preferences::SetInt(LevelKey(), currentLevel);
     value = ValueAt(currentLevel);
     currentPrice += PriceStep(currentLevel);
-    PlayerPrefs::SetFloat(PriceKey(), currentPrice);
+    Preferences::SetFloat(PriceKey(), currentPrice);
     Utility::HapticController::Instance()->Vibrate(Engine::HapticTypes::Success);
     if (OnLevelUp.HasSubscribers()) OnLevelUp.Invoke();
     return true;
 }
 
 void UpgradeItemData::ResetData() {
-    PlayerPrefs::SetInt(LevelKey(), 0);
-    PlayerPrefs::SetFloat(PriceKey(), startPrice);
+    Preferences::SetInt(LevelKey(), 0);
+    Preferences::SetFloat(PriceKey(), startPrice);
 }
 
 void UpgradeItemData::SetLevel() {
-    PlayerPrefs::SetInt(LevelKey(), currentLevel);
+    Preferences::SetInt(LevelKey(), currentLevel);
 }
 
 } // namespace Orvo::GameMechanics::IncrementalIdle

@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "engine/scene/SceneManager.h"
 #include "game/core/EditorGameSettings.h"
 #include "game/core/EventManager.h"
@@ -16,7 +16,7 @@
 namespace Orvo::Managers {
 
 using Events::EventListener;
-using Engine::PlayerPrefs;
+using Engine::Preferences;
 
 void GameManager::VisitFields(Engine::FieldVisitor& v) { v.Field("UpgradePanel", UpgradePanel); }
 
@@ -38,7 +38,7 @@ void GameManager::LevelLoaded(Events::EventArgs* args) {
         shuffle = loaded->shuffle;
     }
     Engine::Log::Info("Level loaded: " + main->LastLoadedScene() + " (level " +
-                      std::to_string(Engine::PlayerPrefs::GetInt("Level", 0) + 1) + ")");
+                      std::to_string(Engine::Preferences::GetInt("Level", 0) + 1) + ")");
     // The first level is in: from here on a broken file ends only its own load.
     Engine::Runtime::Current().EndStartup();
     Game::OrvoMonoBehaviour::Initialize();
@@ -57,9 +57,9 @@ Scene::LevelList GameManager::CreateLevelList() const {
 }
 
 void GameManager::LevelSuccess(Events::EventArgs*) {
-    int level = PlayerPrefs::GetInt("Level", 0) + 1;
-    PlayerPrefs::SetInt("Level", level);
-    auto stored = Scene::LevelList::FromJson(PlayerPrefs::GetString("LevelList"));
+    int level = Preferences::GetInt("Level", 0) + 1;
+    Preferences::SetInt("Level", level);
+    auto stored = Scene::LevelList::FromJson(Preferences::GetString("LevelList"));
     int count = stored ? static_cast<int>(stored->levels.size()) : 0;
     int remainder = count == 0 ? level - totalLevelCount : (level - totalLevelCount) % count;
     if (level == count || (level >= 1 && remainder == 0)) {
@@ -67,7 +67,7 @@ void GameManager::LevelSuccess(Events::EventArgs*) {
         int drop = std::min<int>(tutorialLevelCount, static_cast<int>(renewed.levels.size()));
         renewed.levels.erase(renewed.levels.begin(), renewed.levels.begin() + drop);
         if (shuffle) Orvo::Extensions::ListExtension::Shuffle(renewed.levels);
-        PlayerPrefs::SetString("LevelList", renewed.ToJson());
+        Preferences::SetString("LevelList", renewed.ToJson());
     }
 }
 

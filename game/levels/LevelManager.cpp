@@ -3,7 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/files/FieldVisitor.h"
 #include "engine/files/FileError.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
 #include "game/core/EventArgs.h"
@@ -14,7 +14,7 @@
 
 namespace Orvo::Managers {
 
-using Engine::PlayerPrefs;
+using Engine::Preferences;
 
 void LevelManager::VisitFields(Engine::FieldVisitor& v) {
     v.Field("levelType", levelType);
@@ -65,18 +65,18 @@ std::string LevelManager::NameFromPath(const std::string& buildPath) {
 void LevelManager::CreateLevelList() {
     levelList.levels.clear();
     for (int i = 0; i < LevelCount(); ++i) levelList.levels.push_back(i);
-    PlayerPrefs::SetString("LevelList", levelList.ToJson());
+    Preferences::SetString("LevelList", levelList.ToJson());
 }
 
 void LevelManager::Initialize() {
-    levelId = PlayerPrefs::HasKey("Level") ? PlayerPrefs::GetInt("Level") : 0;
+    levelId = Preferences::HasKey("Level") ? Preferences::GetInt("Level") : 0;
     if (levelId < 0) {
         Engine::Log::Warning("Stored level " + std::to_string(levelId) + " is negative; starting from the first level");
         levelId = 0;
     }
     std::optional<Scene::LevelList> stored;
-    if (PlayerPrefs::HasKey("LevelList")) {
-        stored = Scene::LevelList::FromJson(PlayerPrefs::GetString("LevelList"));
+    if (Preferences::HasKey("LevelList")) {
+        stored = Scene::LevelList::FromJson(Preferences::GetString("LevelList"));
         if (!stored) Engine::Log::Warning("Stored LevelList is not a valid play order; making it again");
     }
     if (stored && !stored->levels.empty()) {

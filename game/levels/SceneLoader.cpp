@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/files/FieldVisitor.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "engine/scene/SceneManager.h"
 
 namespace Orvo::Utility {
@@ -15,8 +15,8 @@ void SceneLoader::Start() {
         return;
     }
     size_t index = 0;
-    if (Engine::PlayerPrefs::HasKey("Level")) {
-        int level = Engine::PlayerPrefs::GetInt("Level");
+    if (Engine::Preferences::HasKey("Level")) {
+        int level = Engine::Preferences::GetInt("Level");
         // A negative stored value would index before the list.
         if (level > 0) index = static_cast<size_t>(level) % sceneNames.size();
     }

@@ -1,7 +1,7 @@
 #include "game/presentation/SettingsManager.h"
 
 #include "engine/files/FieldVisitor.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "game/core/EventRunner.h"
 
 namespace Orvo::Managers {
@@ -12,13 +12,13 @@ void SettingsManager::VisitFields(Engine::FieldVisitor& v) {
 
 void SettingsManager::Initialize() {
     current = Engine::Ref<SettingsManager>(this);
-    vibOn = Engine::PlayerPrefs::GetInt("VibrationState", 1) == 1;
+    vibOn = Engine::Preferences::GetInt("VibrationState", 1) == 1;
     Events::EventRunner::ChangeVibMode(vibOn);
 }
 
 void SettingsManager::ChangeVib(bool newVib) {
     vibOn = newVib;
-    Engine::PlayerPrefs::SetInt("VibrationState", vibOn ? 1 : 0);
+    Engine::Preferences::SetInt("VibrationState", vibOn ? 1 : 0);
     Events::EventRunner::ChangeVibMode(vibOn);
 }
 

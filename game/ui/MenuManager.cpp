@@ -4,7 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/files/FieldVisitor.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "game/core/EditorGameSettings.h"
 #include "game/core/EventManager.h"
 #include "game/core/MainManager.h"
@@ -53,7 +53,7 @@ void MenuManager::StartPanelActive() {
 
 void MenuManager::LevelLoaded(Events::EventArgs*) {
     StartPanelActive();
-    int level = Engine::PlayerPrefs::GetInt("Level", 0);
+    int level = Engine::Preferences::GetInt("Level", 0);
     if (auto* text = gamePanel->LevelText()) text->text = std::to_string(level + 1);
     if (auto* text = gamePanel->NextLevelText()) text->text = std::to_string(level + 2);
 }

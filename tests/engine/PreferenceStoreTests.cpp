@@ -562,7 +562,7 @@ TEST_F(PreferenceStoreTest, DefaultPathFollowsXdgDataHomeThenHome) {
         EXPECT_EQ(PreferenceStore::DefaultPath(), "/home/player/.local/share/tidewick/prefs.db");
     }
     {
-        // The XDG base directory specification says a relative path is to be ignored.
+        // The XDG base-directory rules say a relative path is to be ignored.
         ScopedEnv xdg("XDG_DATA_HOME", "relative/data");
         ScopedEnv home("HOME", "/home/player");
         EXPECT_EQ(PreferenceStore::DefaultPath(), "/home/player/.local/share/tidewick/prefs.db");

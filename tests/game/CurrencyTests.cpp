@@ -13,7 +13,7 @@
 #include "engine/core/Time.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/physics/SphereCollider.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/scene/GameObject.h"
@@ -30,7 +30,7 @@
 #include "game/pooling/PoolingManager.h"
 #include "tests/engine/TestRuntime.h"
 
-using Engine::PlayerPrefs;
+using Engine::Preferences;
 using Orvo::Managers::CurrencyManager;
 using Orvo::Managers::MainManager;
 using Orvo::Managers::Events::CurrencyArgs;
@@ -107,7 +107,7 @@ TEST(Currency, MoneyStartsAtZeroAndWhatWasEarnedIsThereAfterARelaunch) {
         auto rt = Boot(prefs.string(), Managers::Game);
         auto* registry = Registry();
         EXPECT_EQ(registry->currencies[0].currencyAmount, 120);
-        EXPECT_EQ(PlayerPrefs::GetInt("Currency0"), 120);
+        EXPECT_EQ(Preferences::GetInt("Currency0"), 120);
     }
     fs::remove(prefs);
 }
@@ -139,21 +139,21 @@ TEST(Currency, ASpendGoesThroughOnlyWhenTheCurrencyHoldsEnough) {
 
         EXPECT_EQ(EventRunner::SpendCurrency(c.currencyId, c.amount, false), c.accepted);
         EXPECT_EQ(registry->currencies[0].currencyAmount, c.left);
-        EXPECT_EQ(PlayerPrefs::GetInt("Currency0"), c.left);
+        EXPECT_EQ(Preferences::GetInt("Currency0"), c.left);
         EXPECT_EQ(hud.seen, c.accepted ? std::vector<int>{c.left} : std::vector<int>{})
             << "a later listener sees the amount already changed, and nothing when refused";
     }
 }
 
 TEST(Currency, ALevelScopedCurrencyStartsFromItsAssetAndIsZeroedAtEveryLevelLoad) {
-    auto rt = Boot(":memory:", Managers::TwoCurrencies, [] { PlayerPrefs::SetInt("Currency1", 999); });
+    auto rt = Boot(":memory:", Managers::TwoCurrencies, [] { Preferences::SetInt("Currency1", 999); });
     auto* registry = Registry();
     auto& gems = registry->currencies[1];
     EXPECT_EQ(gems.currencyAmount, 300) << "a level-scoped amount is not read from the store";
 
     EventRunner::EarnCurrency(1, 50, false);
     EventRunner::EarnCurrency(0, 5, false);
-    EXPECT_EQ(PlayerPrefs::GetInt("Currency1"), 350) << "written through like any other";
+    EXPECT_EQ(Preferences::GetInt("Currency1"), 350) << "written through like any other";
 
     Wallet hud;
     hud.registry = registry;
@@ -162,7 +162,7 @@ TEST(Currency, ALevelScopedCurrencyStartsFromItsAssetAndIsZeroedAtEveryLevelLoad
     Bus()->InvokeEvent(EventTypes::LevelLoaded, &loaded);
 
     EXPECT_EQ(gems.currencyAmount, 0);
-    EXPECT_EQ(PlayerPrefs::GetInt("Currency1"), 0);
+    EXPECT_EQ(Preferences::GetInt("Currency1"), 0);
     EXPECT_EQ(hud.seen, std::vector<int>{0}) << "the reset runs before the HUD's own refresh";
     EXPECT_EQ(registry->currencies[0].currencyAmount, 5);
 }
@@ -173,7 +173,7 @@ TEST(Currency, AmountsStopAtTheLimitsOfTheirRangeInsteadOfWrapping) {
     EventRunner::EarnCurrency(0, INT_MAX, false);
     EventRunner::EarnCurrency(0, 15000, false);
     EXPECT_EQ(registry->currencies[0].currencyAmount, INT_MAX);
-    EXPECT_EQ(PlayerPrefs::GetInt("Currency0"), INT_MAX);
+    EXPECT_EQ(Preferences::GetInt("Currency0"), INT_MAX);
     EXPECT_TRUE(EventRunner::SpendCurrency(0, INT_MAX, false));
     EXPECT_EQ(registry->currencies[0].currencyAmount, 0);
 }

@@ -8,7 +8,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "engine/scene/SceneManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/EventRunner.h"
@@ -277,10 +277,10 @@ TEST_F(EventBusRunnerTest, LevelStartCarriesTheStoredLevelOrZero) {
         heard = level->value;
     };
     bus->Register(EventTypes::LevelStart, ear.L(), false);
-    ASSERT_FALSE(Engine::PlayerPrefs::HasKey("Level"));
+    ASSERT_FALSE(Engine::Preferences::HasKey("Level"));
     EventRunner::LevelStart();
     EXPECT_EQ(heard, 0);
-    Engine::PlayerPrefs::SetInt("Level", 4);
+    Engine::Preferences::SetInt("Level", 4);
     EventRunner::LevelStart();
     EXPECT_EQ(heard, 4);
 }

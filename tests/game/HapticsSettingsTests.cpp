@@ -11,7 +11,7 @@
 #include "engine/files/AssetDatabase.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/haptics/RecordingHapticsBackend.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Image.h"
@@ -26,7 +26,7 @@
 #include "tests/engine/TestRuntime.h"
 
 using Engine::HapticTypes;
-using Engine::PlayerPrefs;
+using Engine::Preferences;
 using Engine::RecordingHapticsBackend;
 using Orvo::Managers::MainManager;
 using Orvo::Managers::SettingsManager;
@@ -58,7 +58,7 @@ protected:
         o.prefsPath = prefs;
         o.defaultSystems = true;
         rt = MakeTestRuntime(o);
-        if (stored) PlayerPrefs::SetInt("VibrationState", *stored);
+        if (stored) Preferences::SetInt("VibrationState", *stored);
         rt->Scenes().LoadNow("ManagerScene", Engine::LoadSceneMode::Single);
         settings = MainManager::Instance()->SettingsManager();
         ASSERT_NE(settings, nullptr);
@@ -106,7 +106,7 @@ TEST_F(HapticsSettingsTest, ASwitchIsStoredAnnouncedAndStillThereAfterARelaunch)
     ASSERT_TRUE(settings->VibOn());
     settings->ChangeVib(!settings->VibOn());
     EXPECT_FALSE(settings->VibOn());
-    EXPECT_EQ(PlayerPrefs::GetInt("VibrationState"), 0);
+    EXPECT_EQ(Preferences::GetInt("VibrationState"), 0);
     EXPECT_EQ(toggle.shown, (std::vector<bool>{false}));
     EXPECT_EQ(Shown(), Sprite(false));
 
@@ -115,7 +115,7 @@ TEST_F(HapticsSettingsTest, ASwitchIsStoredAnnouncedAndStillThereAfterARelaunch)
     EXPECT_EQ(Shown(), Sprite(false));
     EXPECT_TRUE(toggle.shown.empty());
     settings->ChangeVib(true);
-    EXPECT_EQ(PlayerPrefs::GetInt("VibrationState"), 1);
+    EXPECT_EQ(Preferences::GetInt("VibrationState"), 1);
     fs::remove(prefs);
 }
 

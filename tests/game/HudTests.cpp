@@ -4,7 +4,7 @@
 
 #include "engine/animation/Animator.h"
 #include "engine/files/AssetDatabase.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "game/core/AssetManager.h"
 #include "game/core/EventRunner.h"
 #include "game/ui/FPSText.h"
@@ -152,10 +152,10 @@ TEST_F(HudTest, TheVibrationButtonFlipsTheSettingAndItsIcon) {
     auto& button = hud->VibImage()->gameObject();
     game.Tap(button);
     EXPECT_EQ(hud->VibImage()->sprite.Get(), assets->GetSprite("VibOff"));
-    EXPECT_EQ(Engine::PlayerPrefs::GetInt("VibrationState"), 0);
+    EXPECT_EQ(Engine::Preferences::GetInt("VibrationState"), 0);
     game.Tap(button);
     EXPECT_EQ(hud->VibImage()->sprite.Get(), assets->GetSprite("VibOn"));
-    EXPECT_EQ(Engine::PlayerPrefs::GetInt("VibrationState"), 1);
+    EXPECT_EQ(Engine::Preferences::GetInt("VibrationState"), 1);
 }
 
 TEST_F(HudTest, APanelTurnedBackMidFadeStaysClickableAndAHiddenOneWaitsUntilOpaque) {

@@ -9,18 +9,18 @@
 #include "engine/core/Log.h"
 #include "engine/files/AssetDatabase.h"
 #include "game/levels/GameManager.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "engine/scene/Objects.h"
 #include "game/levels/LevelList.h"
 #include "game/levels/LevelPrefab.h"
 #include "tests/game/GameHarness.h"
 
 using namespace Orvo::Managers;
-using Engine::PlayerPrefs;
+using Engine::Preferences;
 
 namespace {
 std::vector<int> StoredOrder() {
-    auto list = Scene::LevelList::FromJson(PlayerPrefs::GetString("LevelList"));
+    auto list = Scene::LevelList::FromJson(Preferences::GetString("LevelList"));
     return list ? list->levels : std::vector<int>{};
 }
 int LevelNumber(const std::string& sceneName) { return std::stoi(sceneName.substr(1)); }
@@ -29,21 +29,21 @@ int LevelNumber(const std::string& sceneName) { return std::stoi(sceneName.subst
 TEST(LevelCycle, TutorialLevelsPlayOnceThenTheRestCycles) {
     GameHarness game({"Cycle10"});
     ASSERT_TRUE(game.Boot());
-    EXPECT_FALSE(PlayerPrefs::HasKey("Level"));
+    EXPECT_FALSE(Preferences::HasKey("Level"));
     EXPECT_EQ(StoredOrder(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 
     std::vector<int> played{LevelNumber(game.CurrentLevel())};
     for (int i = 0; i < 17; ++i) {
         ASSERT_TRUE(game.WinAndAdvance());
         played.push_back(LevelNumber(game.CurrentLevel()));
-        if (PlayerPrefs::GetInt("Level") == 10) {
+        if (Preferences::GetInt("Level") == 10) {
             EXPECT_EQ(StoredOrder(), (std::vector<int>{3, 4, 5, 6, 7, 8, 9}));
         }
     }
     // The first pass plays every level; the renewed order leaves the tutorial out, and the slot
     // keeps counting from the progress value: 10 mod 7 = 3.
     EXPECT_EQ(played, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 6, 7, 8, 9, 3, 4, 5, 6}));
-    EXPECT_EQ(PlayerPrefs::GetInt("Level"), 17);
+    EXPECT_EQ(Preferences::GetInt("Level"), 17);
 }
 
 TEST(LevelCycle, AShuffledRenewalPlaysEachLoopLevelOncePerPass) {
@@ -77,11 +77,11 @@ TEST(LevelCycle, ARestartReloadsTheSameLevelAndKeepsProgress) {
     ASSERT_TRUE(game.Boot());
     ASSERT_TRUE(game.WinAndAdvance());
     std::string before = game.CurrentLevel();
-    std::string order = PlayerPrefs::GetString("LevelList");
+    std::string order = Preferences::GetString("LevelList");
     ASSERT_TRUE(game.Restart());
     EXPECT_EQ(game.CurrentLevel(), before);
-    EXPECT_EQ(PlayerPrefs::GetInt("Level"), 1);
-    EXPECT_EQ(PlayerPrefs::GetString("LevelList"), order);
+    EXPECT_EQ(Preferences::GetInt("Level"), 1);
+    EXPECT_EQ(Preferences::GetString("LevelList"), order);
     // The previous copy of the level is gone; exactly one is loaded.
     int copies = 0;
     for (int i = 0; i < Engine::SceneManager::sceneCount(); ++i)
@@ -102,8 +102,8 @@ class StoredOrderTest : public ::testing::TestWithParam<StoredOrderCase> {};
 TEST_P(StoredOrderTest, IsKeptOrMadeAgain) {
     const auto& c = GetParam();
     GameHarness game({"Cycle10"});
-    PlayerPrefs::SetString("LevelList", c.stored);
-    if (c.level > 0) PlayerPrefs::SetInt("Level", c.level);
+    Preferences::SetString("LevelList", c.stored);
+    if (c.level > 0) Preferences::SetInt("Level", c.level);
     ASSERT_TRUE(game.Boot());
     EXPECT_EQ(StoredOrder(), c.expected);
     EXPECT_EQ(Engine::Log::Contains("not a valid play order"), c.warns);
@@ -154,7 +154,7 @@ TEST(LevelCycle, ProgressSurvivesTheProcessBeingKilled) {
 
     GameHarness second({"Cycle10"}, prefs);
     ASSERT_TRUE(second.Boot());
-    EXPECT_EQ(PlayerPrefs::GetInt("Level"), 2);
+    EXPECT_EQ(Preferences::GetInt("Level"), 2);
     EXPECT_EQ(second.CurrentLevel(), "L2");
     EXPECT_FALSE(Engine::Log::Contains("Create level List"));
     std::filesystem::remove_all(dir);

@@ -3,7 +3,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/Log.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "game/core/EventRunner.h"
 #include "game/economy/UpgradeButton.h"
 #include "game/economy/UpgradePanel.h"

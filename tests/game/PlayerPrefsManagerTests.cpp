@@ -4,11 +4,11 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "game/economy/PlayerPrefsManager.h"
 #include "tests/engine/TestRuntime.h"
 
-using Engine::PlayerPrefs;
+using Engine::Preferences;
 using namespace Orvo::Data;
 
 namespace {
@@ -53,18 +53,18 @@ TEST_F(PlayerPrefsManagerTest, AnEmptyStoreTakesTheDefaultsAndIsWrittenBack) {
     EXPECT_EQ(registry->GetInt(PrefIntID::int1), 5);
     EXPECT_EQ(registry->GetFloat(PrefFloatID::float1), 0.25f);
     EXPECT_EQ(registry->GetString(PrefStringID::string1), "harbour");
-    ASSERT_TRUE(PlayerPrefs::HasKey("int1"));
-    ASSERT_TRUE(PlayerPrefs::HasKey("float1"));
-    ASSERT_TRUE(PlayerPrefs::HasKey("string1"));
-    EXPECT_EQ(PlayerPrefs::GetInt("int1"), 5);
-    EXPECT_EQ(PlayerPrefs::GetFloat("float1"), 0.25f);
-    EXPECT_EQ(PlayerPrefs::GetString("string1"), "harbour");
+    ASSERT_TRUE(Preferences::HasKey("int1"));
+    ASSERT_TRUE(Preferences::HasKey("float1"));
+    ASSERT_TRUE(Preferences::HasKey("string1"));
+    EXPECT_EQ(Preferences::GetInt("int1"), 5);
+    EXPECT_EQ(Preferences::GetFloat("float1"), 0.25f);
+    EXPECT_EQ(Preferences::GetString("string1"), "harbour");
 }
 
 TEST_F(PlayerPrefsManagerTest, StoredValuesWinOverTheDefaults) {
-    PlayerPrefs::SetInt("int1", 7);
-    PlayerPrefs::SetFloat("float1", 3.5f);
-    PlayerPrefs::SetString("string1", "");
+    Preferences::SetInt("int1", 7);
+    Preferences::SetFloat("float1", 3.5f);
+    Preferences::SetString("string1", "");
     registry->Initialize();
     EXPECT_EQ(registry->GetInt(PrefIntID::int1), 7);
     EXPECT_EQ(registry->GetFloat(PrefFloatID::float1), 3.5f);
@@ -76,13 +76,13 @@ TEST_F(PlayerPrefsManagerTest, SettersWriteThroughAndGettersReadOnlyTheCache) {
     registry->SetInt(PrefIntID::int1, 9);
     registry->SetFloat(PrefFloatID::float1, -1.5f);
     registry->SetString(PrefStringID::string1, "pier");
-    EXPECT_EQ(PlayerPrefs::GetInt("int1"), 9);
-    EXPECT_EQ(PlayerPrefs::GetFloat("float1"), -1.5f);
-    EXPECT_EQ(PlayerPrefs::GetString("string1"), "pier");
+    EXPECT_EQ(Preferences::GetInt("int1"), 9);
+    EXPECT_EQ(Preferences::GetFloat("float1"), -1.5f);
+    EXPECT_EQ(Preferences::GetString("string1"), "pier");
 
     // Changed behind the registry's back: unseen until the next Initialize.
-    PlayerPrefs::SetInt("int1", 11);
-    PlayerPrefs::SetString("string1", "quay");
+    Preferences::SetInt("int1", 11);
+    Preferences::SetString("string1", "quay");
     EXPECT_EQ(registry->GetInt(PrefIntID::int1), 9);
     EXPECT_EQ(registry->GetString(PrefStringID::string1), "pier");
     registry->Initialize();
@@ -96,7 +96,7 @@ TEST_F(PlayerPrefsManagerTest, TheFirstRegistryStaysRegisteredWhileLaterOnesStil
 
     PlayerPrefsManager second;
     second.IntPrefs.push_back(IntEntry("int1", 100));
-    PlayerPrefs::SetInt("int1", 12);
+    Preferences::SetInt("int1", 12);
     second.Initialize();
     EXPECT_EQ(PlayerPrefsManager::Instance.Get(), registry.get());
     EXPECT_EQ(second.GetInt(PrefIntID::int1), 12);
@@ -129,8 +129,8 @@ TEST_F(PlayerPrefsManagerTest, AnIdentifierWithoutAnEntryIsReportedAndChangesNot
     EXPECT_EQ(bare.GetInt(PrefIntID::int1), 0) << "names compare case-sensitively";
     bare.SetInt(PrefIntID::int1, 4);
     bare.SetString(PrefStringID::string1, "x");
-    EXPECT_FALSE(PlayerPrefs::HasKey("int1"));
-    EXPECT_FALSE(PlayerPrefs::HasKey("string1"));
+    EXPECT_FALSE(Preferences::HasKey("int1"));
+    EXPECT_FALSE(Preferences::HasKey("string1"));
     EXPECT_EQ(bare.IntPrefs[0].GetIntValue(), 5);
     EXPECT_TRUE(Engine::Log::Contains("No preference entry named int1"));
 }

@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "engine/publisher/PublisherSdk.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
@@ -75,7 +75,7 @@ protected:
 TEST_F(SdkTest, ALevelStartReportsTheLevelsCompletedSoFar) {
     ASSERT_NE(Sdk(), nullptr);
     EventRunner::LevelStart();
-    Engine::PlayerPrefs::SetInt("Level", 3);
+    Engine::Preferences::SetInt("Level", 3);
     EventRunner::LevelStart();
     auto started = Reports("gameStarted");
     ASSERT_EQ(started.size(), 2u);

@@ -5,7 +5,7 @@
 #include <memory>
 #include <unistd.h>
 
-#include "engine/prefs/PlayerPrefs.h"
+#include "engine/prefs/Preferences.h"
 #include "game/core/EventRunner.h"
 #include "game/economy/UpgradeButton.h"
 #include "game/economy/UpgradeItemData.h"
@@ -13,7 +13,7 @@
 #include "tests/game/MenuHarness.h"
 
 using namespace Orvo::GameMechanics::IncrementalIdle;
-using Engine::PlayerPrefs;
+using Engine::Preferences;
 using Orvo::Managers::Events::EventRunner;
 
 namespace {
@@ -67,9 +67,9 @@ TEST_P(UpgradePrices, FollowTheRoundedSteps) {
         prices.push_back(track->CurrentPrice());
     }
     EXPECT_EQ(prices, c.prices);
-    EXPECT_EQ(PlayerPrefs::GetInt("Testlvl"), static_cast<int>(c.prices.size()) - 1);
+    EXPECT_EQ(Preferences::GetInt("Testlvl"), static_cast<int>(c.prices.size()) - 1);
     // The stored price keeps the start price's fraction; only the label and the spend truncate it.
-    EXPECT_FLOAT_EQ(PlayerPrefs::GetFloat("TestPrice"),
+    EXPECT_FLOAT_EQ(Preferences::GetFloat("TestPrice"),
                     static_cast<float>(c.prices.back()) + (c.startPrice - std::floor(c.startPrice)));
 }
 
@@ -98,7 +98,7 @@ TEST(Upgrade, BuyingWithExactlyThePriceLeavesNothingAndOneLessIsRefused) {
     EXPECT_FALSE(track->Upgrade());
     EXPECT_EQ(track->currentLevel, 0);
     EXPECT_EQ(game.Money(), 49);
-    EXPECT_FALSE(PlayerPrefs::HasKey("Testlvl"));
+    EXPECT_FALSE(Preferences::HasKey("Testlvl"));
     EventRunner::EarnCurrency(0, 1, false);
     EXPECT_TRUE(track->Upgrade());
     EXPECT_EQ(game.Money(), 0);

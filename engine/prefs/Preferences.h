@@ -4,7 +4,7 @@
 namespace Engine {
 
 // The game's view of the preference store of the running engine.
-class PlayerPrefs {
+class Preferences {
 public:
     static bool HasKey(const std::string& key);
     static int GetInt(const std::string& key);

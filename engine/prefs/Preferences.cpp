@@ -1,0 +1,22 @@
+#include "engine/prefs/Preferences.h"
+
+#include "engine/core/Runtime.h"
+#include "engine/prefs/PreferenceStore.h"
+
+namespace Engine {
+namespace {
+PreferenceStore& Store() { return Runtime::Current().Prefs(); }
+} // namespace
+
+bool Preferences::HasKey(const std::string& key) { return Store().HasKey(key); }
+int Preferences::GetInt(const std::string& key) { return Store().GetInt(key); }
+int Preferences::GetInt(const std::string& key, int d) { return Store().GetInt(key, d); }
+float Preferences::GetFloat(const std::string& key) { return Store().GetFloat(key); }
+float Preferences::GetFloat(const std::string& key, float d) { return Store().GetFloat(key, d); }
+std::string Preferences::GetString(const std::string& key) { return Store().GetString(key); }
+std::string Preferences::GetString(const std::string& key, const std::string& d) { return Store().GetString(key, d); }
+void Preferences::SetInt(const std::string& key, int v) { Store().SetInt(key, v); }
+void Preferences::SetFloat(const std::string& key, float v) { Store().SetFloat(key, v); }
+void Preferences::SetString(const std::string& key, const std::string& v) { Store().SetString(key, v); }
+
+} // namespace Engine
