@@ -8,6 +8,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "game/core/EventRunner.h"
+#include "game/core/MainManager.h"
 #include "game/economy/CurrencyManager.h"
 #include "game/pooling/PoolingManager.h"
 
@@ -51,7 +52,7 @@ void CurrencyElement::Fly() {
 
     const int id = elementId;
     const int amount = increasingAmount;
-    auto* pool = Pool::PoolingManager::Current();
+    auto* pool = MainManager::Instance()->PoolingManager();
     Engine::GameObject* icon = pool ? pool->GetGameObjectById(PoolID::Currency) : nullptr;
     auto* image = icon ? icon->GetComponentInChildren<Engine::Image>() : nullptr;
     if (!image) {
@@ -60,7 +61,7 @@ void CurrencyElement::Fly() {
                              "': the Currency pool has no icon image");
         Events::EventRunner::EarnCurrency(id, amount, false);
     } else {
-        auto* registry = CurrencyManager::Current();
+        auto* registry = MainManager::Instance()->CurrencyManager();
         if (auto* currency = registry ? registry->GetCurrency(id) : nullptr)
             image->sprite = currency->currencyImage;
         Engine::Transform& flying = image->transform();

@@ -21,7 +21,6 @@ void CurrencyManager::Initialize() {
     bus->Register(EventTypes::CurrencySpent, EventListener::Of<&CurrencyManager::SpendMoney>(this), false);
     for (size_t i = 0; i < currencies.size(); ++i)
         currencies[i].Initialize(static_cast<int>(i));
-    current = Engine::Ref<CurrencyManager>(this);
 }
 
 Currencies::Currency* CurrencyManager::GetCurrency(int currencyId) {

@@ -27,9 +27,6 @@ public:
     void SetWalletWidget(int currencyId, Engine::Transform* widget);
     Engine::Transform* WalletWidget(int currencyId) const;
 
-    // The registry initialised last, while it is alive: the one the event runner checks spends
-    // against.
-    static CurrencyManager* Current() { return current.Get(); }
 
     void VisitFields(Engine::FieldVisitor& v) override;
 
@@ -37,7 +34,6 @@ private:
     Currencies::Currency* CurrencyFor(Events::EventArgs* eventArgs, const char* what, int& amount);
 
     std::vector<Engine::Ref<Engine::Transform>> walletWidgets;
-    inline static Engine::Ref<CurrencyManager> current;
 };
 
 } // namespace Orvo::Managers

@@ -7,6 +7,7 @@
 #include "engine/haptics/HapticTypes.h"
 #include "engine/prefs/Preferences.h"
 #include "game/core/EventRunner.h"
+#include "game/core/MainManager.h"
 #include "game/economy/CurrencyManager.h"
 #include "game/presentation/HapticController.h"
 
@@ -48,7 +49,7 @@ float UpgradeItemData::PriceStep(int level) const {
 }
 
 int UpgradeItemData::MoneyHeld() {
-    auto* registry = Managers::CurrencyManager::Current();
+    auto* registry = Managers::MainManager::Instance()->CurrencyManager();
     auto* money = registry ? registry->GetCurrency(0) : nullptr;
     return money ? money->currencyAmount : 0;
 }

@@ -42,7 +42,6 @@ void PoolingManager::Initialize() {
     if (!poolingData)
         throw std::runtime_error("PoolingManager on '" + gameObject().Name() + "' has no poolingData");
     isInitialized = true;
-    current = Engine::Ref<PoolingManager>(this);
     const auto& entries = poolingData->poolObjects;
     for (size_t k = 0; k < entries.size(); ++k) {
         const PoolObject& entry = entries[k];

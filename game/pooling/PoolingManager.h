@@ -72,8 +72,6 @@ public:
     // Copies moved away from `poolParent` since the last reset, in the order reported.
     std::vector<PoolElement*> ParentsChangedPoolObjects() const;
 
-    // The pooling manager initialised last, while it is alive.
-    static PoolingManager* Current() { return current.Get(); }
 
     void VisitFields(Engine::FieldVisitor& v) override;
 
@@ -92,7 +90,6 @@ private:
     // Refs, so a copy destroyed by someone else reads empty and is skipped instead of handed out.
     std::map<PoolID, CopyQueue<Engine::Ref<Engine::GameObject>>> objectPools;
     bool isInitialized = false;
-    inline static Engine::Ref<PoolingManager> current;
 };
 
 } // namespace Orvo::Managers::Pool

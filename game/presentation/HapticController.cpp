@@ -1,12 +1,13 @@
 #include "game/presentation/HapticController.h"
 
 #include "engine/haptics/Haptics.h"
+#include "game/core/MainManager.h"
 #include "game/presentation/SettingsManager.h"
 
 namespace Orvo::Utility {
 
 void HapticController::Vibrate(Engine::HapticTypes hapticType) {
-    auto* settings = Managers::SettingsManager::Current();
+    auto* settings = Managers::MainManager::Instance()->SettingsManager();
     if (settings && settings->VibOn()) StartRoutine(VibrateRoutine(hapticType));
 }
 

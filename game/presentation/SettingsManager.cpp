@@ -11,7 +11,6 @@ void SettingsManager::VisitFields(Engine::FieldVisitor& v) {
 }
 
 void SettingsManager::Initialize() {
-    current = Engine::Ref<SettingsManager>(this);
     vibOn = Engine::Preferences::GetInt("VibrationState", 1) == 1;
     Events::EventRunner::ChangeVibMode(vibOn);
 }

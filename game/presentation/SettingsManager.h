@@ -15,14 +15,11 @@ public:
     // The game panel's vibration button calls ChangeVib(!VibOn()).
     void ChangeVib(bool newVib);
 
-    // The settings initialised last, while they are alive: the ones the haptic pulses obey.
-    static SettingsManager* Current() { return current.Get(); }
 
     void VisitFields(Engine::FieldVisitor& v) override;
 
 private:
     bool vibOn = true;
-    inline static Engine::Ref<SettingsManager> current;
 };
 
 } // namespace Orvo::Managers

@@ -45,7 +45,7 @@ void GamePanel::Initialize() {
     bus->Register(EventTypes::LevelRestart, EventListener::Of<&GamePanel::LevelRestart>(this), false);
     bus->Register(EventTypes::LevelLoaded, EventListener::Of<&GamePanel::LevelLoaded>(this), false);
 
-    auto* registry = CurrencyManager::Current();
+    auto* registry = MainManager::Instance()->CurrencyManager();
     auto* prefab = MainManager::Instance()->AssetManager()->GetPrefab("CurrencyUI");
     if (registry && prefab) {
         for (size_t i = 0; i < registry->currencies.size(); ++i) {
@@ -70,7 +70,7 @@ void GamePanel::ActivateTutorialPanel() {
 }
 
 void GamePanel::HandleVibChangeButton() {
-    auto* settings = SettingsManager::Current();
+    auto* settings = MainManager::Instance()->SettingsManager();
     if (settings) settings->ChangeVib(!settings->VibOn());
 }
 
@@ -83,7 +83,7 @@ void GamePanel::VibChange(Events::EventArgs* myBool) {
 
 void GamePanel::SpendMoney(Events::EventArgs* cData) {
     auto* args = dynamic_cast<Events::CurrencyArgs*>(cData);
-    auto* registry = CurrencyManager::Current();
+    auto* registry = MainManager::Instance()->CurrencyManager();
     if (!args || !registry) return;
     auto* currency = registry->GetCurrency(args->currencyId);
     size_t id = static_cast<size_t>(args->currencyId);
@@ -107,7 +107,7 @@ void GamePanel::LevelStart(Events::EventArgs*) {
 
 void GamePanel::LevelLoaded(Events::EventArgs*) {
     restartCooldown = false;
-    auto* registry = CurrencyManager::Current();
+    auto* registry = MainManager::Instance()->CurrencyManager();
     if (!registry) return;
     for (size_t i = 0; i < currencyPanels.size() && i < registry->currencies.size(); ++i)
         if (currencyPanels[i]) currencyPanels[i]->SetCurrency(registry->currencies[i].currencyAmount);

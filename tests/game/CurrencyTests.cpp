@@ -85,7 +85,6 @@ struct Wallet {
 // The registry the main manager initialised while the manager scene loaded: the only one alive.
 CurrencyManager* Registry() {
     auto* registry = MainManager::Instance()->CurrencyManager();
-    EXPECT_EQ(CurrencyManager::Current(), registry);
     return registry;
 }
 

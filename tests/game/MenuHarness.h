@@ -35,7 +35,7 @@ public:
     Orvo::Managers::MenuManager* Menu() const {
         return Engine::Objects::FindObjectOfType<Orvo::Managers::MenuManager>();
     }
-    Orvo::Managers::CurrencyManager* Wallet() const { return Orvo::Managers::CurrencyManager::Current(); }
+    Orvo::Managers::CurrencyManager* Wallet() const { return Orvo::Managers::MainManager::Instance()->CurrencyManager(); }
     int Money() const { return Wallet()->currencies[0].currencyAmount; }
 
     // A press and a release one frame apart at a screen point, played frame by frame.
