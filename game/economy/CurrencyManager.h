@@ -27,7 +27,6 @@ public:
     void SetWalletWidget(int currencyId, Engine::Transform* widget);
     Engine::Transform* WalletWidget(int currencyId) const;
 
-
     void VisitFields(Engine::FieldVisitor& v) override;
 
 private:

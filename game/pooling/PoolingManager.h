@@ -72,7 +72,6 @@ public:
     // Copies moved away from `poolParent` since the last reset, in the order reported.
     std::vector<PoolElement*> ParentsChangedPoolObjects() const;
 
-
     void VisitFields(Engine::FieldVisitor& v) override;
 
 private:

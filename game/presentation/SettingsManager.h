@@ -15,7 +15,6 @@ public:
     // The game panel's vibration button calls ChangeVib(!VibOn()).
     void ChangeVib(bool newVib);
 
-
     void VisitFields(Engine::FieldVisitor& v) override;
 
 private:
