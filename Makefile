@@ -10,7 +10,7 @@ deps:
 
 build-release: deps
 	cmake --preset release >/dev/null
-	cmake --build --preset release -j $(JOBS)
+	cmake --build --preset release -j $(JOBS) --target tidewick
 
 build-debug: deps
 	cmake --preset debug >/dev/null
@@ -23,6 +23,7 @@ test: build-debug
 	ctest --preset debug -j $(JOBS)
 
 bench: build-release
+	cmake --build --preset release -j $(JOBS) --target tidewick_bench
 	build/release/tidewick_bench
 
 clean:
