@@ -38,6 +38,21 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 }
 
 Runtime::~Runtime() {
+    // The application is quitting: every live component hears it once, before anything is torn
+    // down, so it can tell a quit from an ordinary deactivation.
+    std::vector<Ref<Component>> quitting;
+    Objects::ForEachObject(true, [&](GameObject& go) {
+        for (auto& c : go.components()) quitting.emplace_back(c.get());
+        return false;
+    });
+    for (auto& ref : quitting)
+        if (Component* c = ref.Get()) {
+            try {
+                c->OnApplicationQuit();
+            } catch (const std::exception& e) {
+                ReportFailure("OnApplicationQuit", c, e);
+            }
+        }
     for (auto& s : systems_) s->Shutdown();
     scenes_->UnloadAll();
     routines_.reset();

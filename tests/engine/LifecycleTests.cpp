@@ -85,3 +85,30 @@ TEST_F(LifecycleTest, ComponentsWithoutPerFrameHooksLeaveTheLists) {
     EXPECT_EQ(rt->Hooks(Runtime::kFixedUpdate).Size(), 0u);
     EXPECT_EQ(rt->Hooks(Runtime::kLateUpdate).Size(), 0u);
 }
+
+namespace {
+struct QuitListener : Component {
+    static inline int quits = 0;
+    static inline int destroysBeforeQuit = 0;
+    void OnApplicationQuit() override { ++quits; }
+    void OnDestroy() override {
+        if (quits == 0) ++destroysBeforeQuit;
+    }
+};
+} // namespace
+
+TEST(LifecycleQuit, EveryComponentHearsTheQuitBeforeTheScenesAreTornDown) {
+    QuitListener::quits = 0;
+    QuitListener::destroysBeforeQuit = 0;
+    {
+        auto rt = MakeTestRuntime();
+        SceneManager::CreateScene("Test");
+        GameObject::Create("A")->AddComponent<QuitListener>();
+        auto* hidden = GameObject::Create("B");
+        hidden->AddComponent<QuitListener>();
+        hidden->SetActive(false);
+        rt->Frame();
+    }
+    EXPECT_EQ(QuitListener::quits, 2);
+    EXPECT_EQ(QuitListener::destroysBeforeQuit, 0);
+}
