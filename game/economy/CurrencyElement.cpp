@@ -56,19 +56,23 @@ void CurrencyElement::Fly() {
     Engine::GameObject* icon = pool ? pool->GetGameObjectById(PoolID::Currency) : nullptr;
     auto* image = icon ? icon->GetComponentInChildren<Engine::Image>() : nullptr;
     if (!image) {
-        // Nothing to fly with: the pickup still pays, only without its flight.
+        // Nothing to fly with: the pickup still pays, only without its flight, and the copy it
+        // was handed goes straight back.
         Engine::Log::Warning("CurrencyElement '" + gameObject().Name() +
                              "': the Currency pool has no icon image");
+        if (icon) icon->SetActive(false);
         Events::EventRunner::EarnCurrency(id, amount, false);
     } else {
         auto* registry = MainManager::Instance()->CurrencyManager();
         if (auto* currency = registry ? registry->GetCurrency(id) : nullptr)
             image->sprite = currency->currencyImage;
-        Engine::Transform& flying = image->transform();
+        // The pooled copy is what flies and what is switched off on arrival, wherever on it the
+        // image sits: only the copy itself finds its way back to the pool.
+        Engine::Transform& flying = icon->transform();
         if (auto* wallet = registry ? registry->WalletWidget(id) : nullptr) flying.SetParent(wallet, true);
 
         Engine::Tween flight;
-        if (auto* rect = image->GetComponent<Engine::RectTransform>()) {
+        if (auto* rect = icon->GetComponent<Engine::RectTransform>()) {
             if (auto* camera = Engine::Camera::main())
                 PlaceAtScreenPoint(*rect, glm::vec2(camera->WorldToScreenPoint(transform().position())));
             Engine::Ref<Engine::RectTransform> target(rect);
@@ -82,7 +86,7 @@ void CurrencyElement::Fly() {
         } else {
             flight = Engine::Tweens::LocalMove(flying, glm::vec3(0), kFlightTime);
         }
-        Engine::Ref<Engine::GameObject> flyingObject(&image->gameObject());
+        Engine::Ref<Engine::GameObject> flyingObject(icon);
         flight.OnComplete([flyingObject, id, amount] {
             Events::EventRunner::EarnCurrency(id, amount, false);
             if (auto* go = flyingObject.Get()) go->SetActive(false);

@@ -1,25 +1,6 @@
 #include "game/services/RemoteConfigManager.h"
 
 namespace Orvo::Utility {
-namespace {
-// Live sources in the order they were made; they need not go in the reverse order.
-std::vector<const RemoteConfigManager*>& Live() {
-    static std::vector<const RemoteConfigManager*> live;
-    return live;
-}
-} // namespace
-
-RemoteConfigManager::RemoteConfigManager() {
-    Live().push_back(this);
-}
-
-RemoteConfigManager::~RemoteConfigManager() {
-    std::erase(Live(), this);
-}
-
-const RemoteConfigManager* RemoteConfigManager::Current() {
-    return Live().empty() ? nullptr : Live().back();
-}
 
 int RemoteConfigManager::GetIntConfig(const std::string&, int defaultValue) const {
     return defaultValue;

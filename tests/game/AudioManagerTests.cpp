@@ -9,6 +9,7 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/core/Log.h"
+#include "engine/core/Time.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
@@ -87,6 +88,19 @@ TEST_F(AudioManagerTest, ThePlayRightAfterInitialiseAlreadyClimbsOneStep) {
     EXPECT_FLOAT_EQ(PlayAfter(AudioID::Coin, 0), 1.25f);
 }
 
+TEST_F(AudioManagerTest, TheGapIsMeasuredOnTheScaledGameClock) {
+    Use("Data/AudioSteps.asset.json");
+    manager->Initialize();
+    EXPECT_FLOAT_EQ(PlayAfter(AudioID::Coin, 8), 1.f);
+    // At half speed 0.75 s of real time is 0.375 s of game time: still a quick repeat.
+    Engine::Time::SetTimeScale(0.5f);
+    EXPECT_FLOAT_EQ(PlayAfter(AudioID::Coin, 6), 1.25f);
+    // At double speed 0.375 s of real time is 0.75 s of game time: a pause.
+    Engine::Time::SetTimeScale(2.f);
+    EXPECT_FLOAT_EQ(PlayAfter(AudioID::Coin, 3), 1.f);
+    Engine::Time::SetTimeScale(1.f);
+}
+
 TEST_F(AudioManagerTest, WithoutRisingPitchASoundStaysAtRestAndKeepsItsClock) {
     Use("Data/AudioSteps.asset.json");
     manager->Initialize();
@@ -146,9 +160,16 @@ TEST_F(AudioManagerTest, TheGamesTableHasOneNamedEntryWithAClipPerSound) {
         EXPECT_GT(sound->clip->Length(), 0.f);
     }
     manager->Initialize();
-    EXPECT_EQ(manager->gameObject().GetComponents<Engine::AudioSource>().size(),
-              static_cast<size_t>(kAudioIDCount))
-        << "a second Initialize adds no sources";
+    auto sources = manager->gameObject().GetComponents<Engine::AudioSource>();
+    ASSERT_EQ(sources.size(), static_cast<size_t>(kAudioIDCount)) << "a second Initialize adds no sources";
+    for (int i = 0; i < kAudioIDCount; ++i) {
+        SCOPED_TRACE("sound " + std::to_string(i));
+        auto* sound = manager->Sound(static_cast<AudioID>(i));
+        EXPECT_EQ(sources[static_cast<size_t>(i)], sound->Source()) << "sources are added in AudioID order";
+        EXPECT_FLOAT_EQ(sound->Source()->pitch, sound->minPitch);
+        EXPECT_FLOAT_EQ(sound->Source()->volume, sound->volume);
+        EXPECT_FLOAT_EQ(sound->CurrentPitch(), 0.f);
+    }
 }
 
 } // namespace

@@ -32,7 +32,9 @@
 
 using Engine::Preferences;
 using Orvo::Managers::CurrencyManager;
+using Engine::GameObject;
 using Orvo::Managers::MainManager;
+using Orvo::Managers::Currencies::CurrencyElement;
 using Orvo::Managers::Events::CurrencyArgs;
 using Orvo::Managers::Events::EventArgs;
 using Orvo::Managers::Events::EventListener;
@@ -264,6 +266,33 @@ TEST_F(CurrencyPickupTest, TwoTouchesInOneFrameSendOneIconThatPaysOnceWhenItReac
     pickup->Fly();
     rt->RunFor(2.f);
     EXPECT_EQ(hud.seen.size(), 1u) << "a collected pickup never flies again";
+}
+
+// What flies is the pooled copy itself, so it is the copy that goes back to the pool on arrival,
+// even when the template keeps its image on a child.
+TEST_F(CurrencyPickupTest, AnIconWhoseImageSitsOnAChildFliesWholeAndGoesBackToItsPool) {
+    rt->Frame();
+    GameObject* icon = pool->GetGameObjectById(PoolID::Currency);
+    GameObject* other = pool->GetGameObjectById(PoolID::Currency);
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(other, nullptr);
+    Engine::Objects::DestroyImmediate(icon->GetComponent<Engine::Image>());
+    GameObject* face = GameObject::Create("Face");
+    face->AddComponent<Engine::RectTransform>();
+    face->AddComponent<Engine::Image>();
+    face->transform().SetParent(&icon->transform(), false);
+    icon->SetActive(false);
+    ASSERT_EQ(pool->Waiting(PoolID::Currency), std::vector<GameObject*>{icon});
+
+    pickup->Fly();
+    EXPECT_EQ(icon->transform().parent(), &wallet->transform()) << "the whole copy flies to the wallet";
+    EXPECT_EQ(face->transform().parent(), &icon->transform());
+    EXPECT_EQ(face->GetComponent<Engine::Image>()->sprite.Get(), registry->currencies[1].currencyImage.Get());
+
+    rt->RunFor(CurrencyElement::kFlightTime + 0.1f);
+    ASSERT_EQ(hud.seen.size(), 1u);
+    EXPECT_FALSE(icon->activeSelf());
+    EXPECT_EQ(pool->Waiting(PoolID::Currency), std::vector<GameObject*>{icon}) << "back in its queue";
 }
 
 } // namespace

@@ -161,6 +161,16 @@ TEST_F(HapticsSettingsTest, APulseAsksForControllerRumbleOnADeviceWithHaptics) {
     EXPECT_EQ(r.controllerId, -1);
 }
 
+TEST_F(HapticsSettingsTest, OnADeviceWithoutHapticsARequestStillClosesTheGateForATenthOfASecond) {
+    haptics->supported = false;
+    auto* controller = HapticController::Instance();
+    controller->Vibrate(HapticTypes::MediumImpact);
+    EXPECT_TRUE(haptics->records.empty());
+    EXPECT_FALSE(controller->Ready());
+    rt->RunFrames(9);
+    EXPECT_TRUE(controller->Ready());
+}
+
 TEST_F(HapticsSettingsTest, DeactivatingTheControllerWhileItCoolsDoesNotShutTheGateForGood) {
     auto* controller = HapticController::Instance();
     controller->Vibrate(HapticTypes::Success);

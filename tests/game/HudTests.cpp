@@ -188,3 +188,59 @@ TEST_F(HudTest, APanelTurnedBackMidFadeStaysClickableAndAHiddenOneWaitsUntilOpaq
     game.rt->Frame();
     EXPECT_TRUE(group->interactable && group->blocksRaycasts);
 }
+
+// Each frame the count moves the shown amount by the share t of what is left (t growing by twice
+// the frame time), truncated toward zero; it then plays "Empty" and sets the exact amount, which
+// plays "Earn" or "Spend" once more only when the last step fell short of it.
+TEST_F(HudTest, TheCountFollowsItsStepsAndLandsOnTheTarget) {
+    struct Case {
+        int from, to;
+    };
+    for (Case c : {Case{0, 1000}, Case{800, 200}, Case{3, 7}, Case{250, 250}}) {
+        wallet->SetCurrency(c.from);
+        const float dt = Engine::Time::deltaTime();
+        std::vector<int> expected;
+        int shown = c.from;
+        for (float t = 0; t < 1; t += 2 * dt) {
+            shown = static_cast<int>(static_cast<float>(shown) + static_cast<float>(c.to - shown) * t);
+            expected.push_back(shown);
+        }
+        const char* landing = shown < c.to ? "Earn" : shown > c.to ? "Spend" : "Empty";
+
+        wallet->SetCurrencyIncremental(c.to);
+        EXPECT_EQ(animator->currentStateName(), "Earn") << c.from << "->" << c.to;
+        std::vector<int> steps{wallet->ShownAmount()};
+        std::vector<std::string> texts{wallet->AmountText()->text};
+        while (wallet->IsCounting() && steps.size() < 200) {
+            game.rt->Frame();
+            if (!wallet->IsCounting()) break;
+            steps.push_back(wallet->ShownAmount());
+            texts.push_back(wallet->AmountText()->text);
+        }
+        EXPECT_EQ(steps, expected) << c.from << "->" << c.to;
+        for (size_t i = 0; i < texts.size() && i < steps.size(); ++i)
+            EXPECT_EQ(texts[i], std::to_string(steps[i]) + "$");
+        EXPECT_EQ(wallet->ShownAmount(), c.to);
+        EXPECT_EQ(wallet->AmountText()->text, std::to_string(c.to) + "$");
+        EXPECT_EQ(animator->currentStateName(), landing) << c.from << "->" << c.to;
+    }
+}
+
+// A fade moves the opacity by the frame time over the panel's own time, the first step at once.
+TEST_F(HudTest, FadesStepByTheFrameTimeOverThePanelsTimes) {
+    auto* win = game.Menu()->SuccessPanel();
+    auto* group = win->canvasGroupComponent();
+    const float dt = Engine::Time::deltaTime();
+    ASSERT_FLOAT_EQ(group->alpha(), 0.f);
+    win->Appear(nullptr);
+    EXPECT_FLOAT_EQ(group->alpha(), dt / win->AppearTime());
+    game.rt->RunFrames(3);
+    EXPECT_NEAR(group->alpha(), 4 * dt / win->AppearTime(), 1e-5f);
+    ASSERT_TRUE(game.RunUntil([&] { return group->interactable; }, 60));
+
+    win->Disappear();
+    EXPECT_NEAR(group->alpha(), 1.f - dt / win->DisappearTime(), 1e-5f);
+    game.rt->RunFrames(3);
+    EXPECT_NEAR(group->alpha(), 1.f - 4 * dt / win->DisappearTime(), 1e-5f);
+    EXPECT_NE(win->AppearTime(), win->DisappearTime()) << "the fixture tells the two times apart";
+}

@@ -231,3 +231,78 @@ TEST(MenuFlow, WithoutAControlSchemeTheLevelStartsItselfAndNoHintShows) {
     for (auto& hint : menu->GamePanel()->TutorialPanels())
         EXPECT_FALSE(hint->activeSelf());
 }
+
+// The fail panel's button fades the panel out at once and asks for the same level again.
+TEST(MenuFlow, TheRetryButtonFadesTheFailPanelAndRestartsTheLevel) {
+    MenuGame game;
+    ASSERT_TRUE(game.Boot());
+    LevelEndProbe ends;
+    ends.Attach(game.Bus());
+    MenuManager* menu = game.Menu();
+    auto* fail = menu->FailPanel();
+    game.TapAt({540, 960});
+    EventRunner::LevelFail();
+    game.rt->RunFor(1.4f);
+    EXPECT_FLOAT_EQ(Alpha(fail), 0.f) << "the fail panel waits for its delay";
+    ASSERT_TRUE(game.RunUntil([&] { return Interactive(fail); }, 60));
+
+    game.Tap(Child(fail, "RetryButton"));
+    EXPECT_EQ(ends.loadSceneStart, 1);
+    EXPECT_FALSE(ends.lastLoadFlag);
+    EXPECT_LT(Alpha(fail), 1.f);
+    ASSERT_TRUE(game.RunUntil([&] { return ends.restart == 1; }, 120));
+    EXPECT_EQ(ends.finish, 0);
+    int loads = game.probe.loadSceneFinish;
+    ASSERT_TRUE(game.RunUntil([&] { return game.probe.loadSceneFinish > loads; }, 600));
+    EXPECT_EQ(game.CurrentLevel(), "MenuPier");
+    EXPECT_FLOAT_EQ(Alpha(fail), 0.f);
+    EXPECT_FALSE(Interactive(fail));
+    EXPECT_TRUE(Interactive(menu->GamePanel()));
+}
+
+struct LevelEndCase {
+    const char* name;
+    bool finish; // LevelFinish, else LevelRestart
+};
+
+class MenuLevelEnds : public ::testing::TestWithParam<LevelEndCase> {};
+
+// Both level ends put the HUD on cooldown with its hint up at once, and half a second later fade
+// the result panels out and the HUD in; only LevelFinish hides the start prompt first.
+TEST_P(MenuLevelEnds, HalfASecondAfterTheEndTheResultPanelsMakeWayForTheHud) {
+    const auto& c = GetParam();
+    MenuGame game;
+    ASSERT_TRUE(game.Boot());
+    MenuManager* menu = game.Menu();
+    Menu::GamePanel* hud = menu->GamePanel();
+    auto* win = menu->SuccessPanel();
+    game.TapAt({540, 960});
+    EventRunner::LevelSuccess();
+    ASSERT_TRUE(game.RunUntil([&] { return Interactive(win) && Alpha(hud) == 0.f; }, 200));
+    ASSERT_FALSE(hud->TutorialPanels()[0]->activeSelf());
+    menu->StartPanelActive();
+    ASSERT_TRUE(menu->StartPrompt()->activeSelf());
+
+    if (c.finish)
+        EventRunner::LevelFinish();
+    else
+        EventRunner::LevelRestart();
+    EXPECT_EQ(menu->StartPrompt()->activeSelf(), !c.finish);
+    EXPECT_TRUE(hud->RestartCooldown());
+    EXPECT_TRUE(hud->TutorialPanels()[0]->activeSelf());
+
+    game.rt->RunFor(0.45f);
+    EXPECT_FLOAT_EQ(Alpha(win), 1.f) << "nothing moves before half a second";
+    EXPECT_FLOAT_EQ(Alpha(hud), 0.f);
+    game.rt->RunFor(0.1f);
+    EXPECT_LT(Alpha(win), 1.f);
+    EXPECT_GT(Alpha(hud), 0.f);
+    EXPECT_TRUE(menu->StartPrompt()->activeSelf());
+    ASSERT_TRUE(game.RunUntil([&] { return !Interactive(win) && Interactive(hud); }, 60));
+    EXPECT_FLOAT_EQ(Alpha(win), 0.f);
+    EXPECT_FLOAT_EQ(Alpha(hud), 1.f);
+}
+
+INSTANTIATE_TEST_SUITE_P(MenuFlow, MenuLevelEnds,
+                         ::testing::Values(LevelEndCase{"Finish", true}, LevelEndCase{"Restart", false}),
+                         [](const auto& info) { return std::string(info.param.name); });

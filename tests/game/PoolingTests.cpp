@@ -241,6 +241,12 @@ TEST(PoolingData, TheGamesPoolsStandInPoolIdOrderAndBuildFromTheirTemplates) {
         EXPECT_EQ(data->poolObjects[i].poolName, PoolIDName(id));
         EXPECT_EQ(pool->Waiting(id).size(), static_cast<size_t>(data->poolObjects[i].objectCount));
     }
+    // Every coin laid in the lane falls into the water and splashes once, and a finished splash is
+    // only taken back when the level ends: a lane's worth of coins needs as many splashes ready.
+    EXPECT_GE(data->poolObjects[static_cast<int>(PoolID::WaterSplash)].objectCount,
+              data->poolObjects[static_cast<int>(PoolID::Coin)].objectCount);
+    EXPECT_TRUE(data->poolObjects[static_cast<int>(PoolID::Coin)].goBackOnDisable)
+        << "lane coins come back when the level's end switches them off";
     EXPECT_NE(pool->GetGameObjectById(PoolID::Currency)->GetComponent<Engine::Image>(), nullptr);
     EXPECT_NE(pool->GetGameObjectById(PoolID::WaterSplash)->GetComponent<Engine::ParticleSystem>(), nullptr);
     EXPECT_TRUE(pool->GetGameObjectById(PoolID::Coin)->CompareTag("Coin"));

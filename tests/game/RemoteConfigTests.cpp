@@ -63,7 +63,6 @@ protected:
 };
 
 TEST_F(RemoteConfigTest, WithNoRemoteSideEveryLookupAnswersItsDefault) {
-    EXPECT_EQ(RemoteConfigManager::Current(), source);
     EXPECT_EQ(source->GetIntConfig("anything", 7), 7);
     EXPECT_FLOAT_EQ(source->GetFloatConfig("", -2.5f), -2.5f);
     EXPECT_TRUE(source->GetBoolConfig("flag", true));
@@ -121,19 +120,21 @@ TEST_F(RemoteConfigTest, AnEmptyGetterStillListensAndAGoneGetterIsNoLongerCalled
     RaiseLevelLoaded();
 }
 
-TEST_F(RemoteConfigTest, WithoutAnySourceAVariableKeepsItsValue) {
+TEST_F(RemoteConfigTest, VariablesAskTheMainManagersSourceWhateverOtherSourcesComeAndGo) {
     auto* seven = rt->Assets().Load<IntVariable>("Data/IntSeven.asset.json");
-    {
-        RemoteConfigManager inner;
-        EXPECT_EQ(RemoteConfigManager::Current(), &inner);
-    }
-    EXPECT_EQ(RemoteConfigManager::Current(), source) << "the source made before is current again";
-    // The main manager's source goes with it.
-    Engine::Objects::DestroyImmediate(&MainManager::Instance()->gameObject());
-    source = nullptr;
-    EXPECT_EQ(RemoteConfigManager::Current(), nullptr);
+    auto* half = rt->Assets().Load<FloatVariable>("Data/FloatHalf.asset.json");
+    auto* on = rt->Assets().Load<BoolVariable>("Data/BoolOn.asset.json");
+    // Another source alive during the refresh is not the one the variables ask.
+    RemoteConfigManager stray;
+    ASSERT_NE(MainManager::Instance()->RemoteConfigManager(), &stray);
     seven->GetFromRemote();
+    half->GetFromRemote();
+    on->GetFromRemote();
     EXPECT_EQ(seven->value, 7);
+    EXPECT_FLOAT_EQ(half->value, 0.5f);
+    EXPECT_TRUE(on->value);
+    EXPECT_EQ(MainManager::Instance()->RemoteConfigManager(), source)
+        << "the main manager keeps the source it was made with";
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <memory>
 #include <unistd.h>
 
+#include "engine/haptics/Haptics.h"
+#include "engine/haptics/RecordingHapticsBackend.h"
 #include "engine/prefs/Preferences.h"
 #include "game/core/EventRunner.h"
 #include "game/economy/UpgradeButton.h"
@@ -201,4 +203,98 @@ TEST(Upgrade, AButtonLooksLockedUntilTheMoneyCoversItsPrice) {
     EXPECT_TRUE(length->Group()->interactable);
     EXPECT_FLOAT_EQ(length->Group()->alpha(), 1.f);
     EXPECT_FALSE(ButtonFor("Magnet")->Group()->interactable);
+}
+
+namespace {
+// What a purchase shows to the wallet's listeners (the spend) and to the track's subscribers (the
+// level-up), each at the moment it hears of it.
+struct PurchaseProbe {
+    UpgradeItemData* track = nullptr;
+    int levelAtSpend = -1;
+    int spent = -1;
+    bool levelStoredAtSpend = true;
+    int levelUps = 0;
+    int levelAtLevelUp = -1, storedLevelAtLevelUp = -1, priceAtLevelUp = -1;
+    float valueAtLevelUp = 0, storedPriceAtLevelUp = 0;
+    void OnSpent(Orvo::Managers::Events::EventArgs* args) {
+        levelAtSpend = track->currentLevel;
+        levelStoredAtSpend = Preferences::HasKey("Testlvl");
+        spent = dynamic_cast<Orvo::Managers::Events::CurrencyArgs*>(args)->changeAmount;
+    }
+    void OnLevelUp() {
+        ++levelUps;
+        levelAtLevelUp = track->currentLevel;
+        valueAtLevelUp = track->value;
+        priceAtLevelUp = track->CurrentPrice();
+        storedLevelAtLevelUp = Preferences::GetInt("Testlvl");
+        storedPriceAtLevelUp = Preferences::GetFloat("TestPrice");
+    }
+};
+} // namespace
+
+// The money is taken first, at the old level and for the price without its fraction; the level,
+// value and price follow, are stored, and only then do the track's subscribers hear of it.
+TEST(Upgrade, APurchaseSpendsTheTruncatedPriceFirstAndAnnouncesTheNewLevelLast) {
+    MenuGame game;
+    ASSERT_TRUE(game.Boot());
+    Engine::Haptics::SetBackend(std::make_unique<Engine::RecordingHapticsBackend>());
+    auto* haptics = dynamic_cast<Engine::RecordingHapticsBackend*>(&Engine::Haptics::Backend());
+    auto track = Track(50.5f, 10, 1.5f, 2);
+    track->Initialize();
+    PurchaseProbe probe;
+    probe.track = track.get();
+    game.Bus()->Register(EventTypes::CurrencySpent,
+                         Orvo::Managers::Events::EventListener::Of<&PurchaseProbe::OnSpent>(&probe), false);
+    track->OnLevelUp.Add<&PurchaseProbe::OnLevelUp>(&probe);
+
+    // The float price is judged against the money: 50 held does not buy a price of 50.5.
+    EventRunner::EarnCurrency(0, 50, false);
+    EXPECT_FALSE(track->Upgrade());
+    EXPECT_EQ(game.Money(), 50);
+    EXPECT_EQ(probe.spent, -1);
+    EXPECT_EQ(probe.levelUps, 0);
+
+    EventRunner::EarnCurrency(0, 1, false);
+    ASSERT_TRUE(track->Upgrade());
+    EXPECT_EQ(probe.spent, 50);
+    EXPECT_EQ(game.Money(), 1);
+    EXPECT_EQ(probe.levelAtSpend, 0);
+    EXPECT_FALSE(probe.levelStoredAtSpend);
+    EXPECT_EQ(probe.levelUps, 1);
+    EXPECT_EQ(probe.levelAtLevelUp, 1);
+    EXPECT_FLOAT_EQ(probe.valueAtLevelUp, track->ValueAt(1));
+    EXPECT_EQ(probe.priceAtLevelUp, 58) << "50.5 plus the step 7.5, rounded to 8";
+    EXPECT_EQ(probe.storedLevelAtLevelUp, 1);
+    EXPECT_FLOAT_EQ(probe.storedPriceAtLevelUp, 58.5f);
+    ASSERT_NE(haptics, nullptr);
+    ASSERT_FALSE(haptics->records.empty());
+    EXPECT_EQ(haptics->records.back().type, Engine::HapticTypes::Success);
+    EXPECT_FLOAT_EQ(track->Progression(), 0.1f);
+    track->OnLevelUp.Remove<&PurchaseProbe::OnLevelUp>(&probe);
+    game.Bus()->Unregister(EventTypes::CurrencySpent,
+                           Orvo::Managers::Events::EventListener::Of<&PurchaseProbe::OnSpent>(&probe));
+}
+
+// The win wipes only the store; what the tracks hold follows at the next set-up.
+TEST(Upgrade, AWonLevelResetsTheStoreAndLeavesTheTracksAsTheyAreUntilTheNextSetUp) {
+    MenuGame game;
+    ASSERT_TRUE(game.Boot());
+    EventRunner::EarnCurrency(0, 1000, false);
+    UpgradeButton* length = ButtonFor("Length");
+    length->Upgrade();
+    length->Upgrade();
+    UpgradeItemData* item = length->Item();
+    const float boughtValue = item->value;
+    const int boughtPrice = item->CurrentPrice();
+
+    EventRunner::LevelSuccess();
+    EXPECT_EQ(Preferences::GetInt("Lengthlvl", -1), 0);
+    EXPECT_FLOAT_EQ(Preferences::GetFloat("LengthPrice", -1), item->startPrice);
+    EXPECT_EQ(item->currentLevel, 2);
+    EXPECT_FLOAT_EQ(item->value, boughtValue);
+    EXPECT_EQ(item->CurrentPrice(), boughtPrice);
+
+    Panel()->InitializeUpgrade();
+    EXPECT_EQ(item->currentLevel, 0);
+    EXPECT_EQ(item->CurrentPrice(), static_cast<int>(item->startPrice));
 }
