@@ -16,8 +16,14 @@ build-debug: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 
+# With a display the game opens its window and runs until it is closed; without one it plays a
+# short headless session and prints the developer log.
 play: build-release
-	build/release/tidewick --headless --log --frames $(FRAMES) $(ARGS)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		build/release/tidewick --log $(ARGS); \
+	else \
+		build/release/tidewick --headless --log --frames $(FRAMES) $(ARGS); \
+	fi
 
 test: build-debug
 	ctest --preset debug -j $(JOBS)

@@ -4,6 +4,10 @@
 #include <cstring>
 
 namespace {
+// Below this the HUD has no room; above it no display or driver is likely to cope.
+constexpr int kMinWindowSize = 64;
+constexpr int kMaxWindowSize = 16384;
+
 template <class T> bool ParseNumber(const char* text, T& out) {
     const char* end = text + std::strlen(text);
     auto [ptr, ec] = std::from_chars(text, end, out);
@@ -12,13 +16,19 @@ template <class T> bool ParseNumber(const char* text, T& out) {
 } // namespace
 
 const char* CommandLine::Usage() {
-    return "usage: tidewick [--headless] [--frames N] [--seed N] [--prefs PATH] [--analytics PATH] [--log] [--help]\n"
-           "  --headless    run without a window, sound device or renderer (fixed 1/60 s frames)\n"
+    return "usage: tidewick [--headless] [--frames N] [--seed N] [--prefs PATH] [--analytics PATH]\n"
+           "                [--width W --height H] [--screenshot PATH] [--log] [--help]\n"
+           "  --headless    run without a window, sound device or renderer (fixed 1/60 s frames);\n"
+           "                without a display the game warns and runs this way by itself\n"
            "  --frames N    stop after N frames\n"
            "  --seed N      seed of the game's random source (default 1)\n"
            "  --prefs PATH  preference store file (default: tidewick/prefs.db in the user's data folder)\n"
            "  --analytics PATH  where level reports are appended as JSON lines\n"
            "                (default: tidewick/analytics.jsonl in the user's data folder)\n"
+           "  --width W     the window's width (default 540)\n"
+           "  --height H    the window's height (default 960)\n"
+           "  --screenshot PATH  after the last frame, write the window's picture to PATH as PNG\n"
+           "                (needs the window: an error in headless runs)\n"
            "  --log         print developer log lines to standard output\n"
            "  --help        print this text\n";
 }
@@ -59,10 +69,31 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
             const char* v = value("--analytics");
             if (!v) return std::nullopt;
             cl.analyticsPath = v;
+        } else if (a == "--width" || a == "--height") {
+            const char* v = value(a.c_str());
+            if (!v) return std::nullopt;
+            int& size = a == "--width" ? cl.width : cl.height;
+            if (!ParseNumber(v, size) || size < kMinWindowSize || size > kMaxWindowSize) {
+                error = a + " needs a whole number of pixels from " + std::to_string(kMinWindowSize) +
+                        " to " + std::to_string(kMaxWindowSize) + ", got '" + v + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--screenshot") {
+            const char* v = value("--screenshot");
+            if (!v) return std::nullopt;
+            cl.screenshotPath = v;
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;
         }
+    }
+    if (cl.headless && !cl.screenshotPath.empty()) {
+        error = "screenshots need the window";
+        return std::nullopt;
+    }
+    if (cl.headless && (cl.width > 0 || cl.height > 0)) {
+        error = "--width and --height size the window; a headless run has none";
+        return std::nullopt;
     }
     return cl;
 }

@@ -10,6 +10,11 @@ struct CommandLine {
     uint64_t seed = 1;
     std::string prefsPath;
     std::string analyticsPath;
+    // The window's size in screen coordinates; 0 keeps the window's own default.
+    int width = 0;
+    int height = 0;
+    // Where the last frame's picture is written as PNG; needs the window.
+    std::string screenshotPath;
     bool log = false;
     bool help = false;
 

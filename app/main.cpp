@@ -1,10 +1,14 @@
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "app/CommandLine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/files/FileError.h"
+#include "engine/platform/Window.h"
+#include "engine/platform/WindowRenderer.h"
+#include "engine/platform/WindowedLoop.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/publisher/PublisherSdk.h"
 #include "engine/scene/SceneManager.h"
@@ -29,6 +33,28 @@ int main(int argc, char** argv) {
     Engine::Log::SetEcho(cl->log);
     Orvo::RegisterGameTypes();
 
+    // Declared before the runtime so they outlive it, the window longest: the renderer frees its
+    // GL objects while the context is still there.
+    std::unique_ptr<Engine::Window> window;
+    std::unique_ptr<Engine::WindowRenderer> renderer;
+    if (!cl->headless) {
+        Engine::WindowOptions windowOptions;
+        if (cl->width > 0) windowOptions.width = cl->width;
+        if (cl->height > 0) windowOptions.height = cl->height;
+        std::string reason;
+        window = Engine::Window::TryOpen(windowOptions, reason);
+        if (!window) {
+            std::fprintf(stderr, "tidewick: no display: running headless (%s)\n", reason.c_str());
+            if (!cl->screenshotPath.empty()) {
+                std::fputs("tidewick: screenshots need the window\n", stderr);
+                return 2;
+            }
+        } else if (!(renderer = Engine::WindowRenderer::Create(*window, reason))) {
+            std::fprintf(stderr, "tidewick: %s\n", reason.c_str());
+            return 1;
+        }
+    }
+
     Engine::RuntimeOptions options;
     // TIDEWICK_ASSETS: asset folders searched in order, separated by ':' (mods, test content).
     if (const char* assets = std::getenv("TIDEWICK_ASSETS")) {
@@ -40,12 +66,13 @@ int main(int argc, char** argv) {
             start = end + 1;
         }
     }
-    options.headless = true; // the window comes with the renderer; until then every run is headless
+    options.headless = !window;
     options.seed = cl->seed;
     options.defaultSystems = true;
     options.prefsPath = cl->prefsPath.empty() ? Engine::PreferenceStore::DefaultPath() : cl->prefsPath;
     if (!cl->analyticsPath.empty()) Engine::PublisherSdk::SetLogPath(cl->analyticsPath);
     Engine::Runtime runtime(options);
+    if (renderer) renderer->Attach(runtime);
 
     try {
         runtime.Scenes().LoadNow(kStartScene, Engine::LoadSceneMode::Single);
@@ -53,9 +80,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tidewick: %s\n", e.what());
         return 1;
     }
-    for (int64_t frame = 0; cl->frames < 0 || frame < cl->frames; ++frame) {
-        runtime.Frame();
-        if (runtime.QuitRequested()) break;
+    if (window) {
+        std::string screenshotError;
+        Engine::WindowedLoop::LastFrameHook screenshot;
+        if (!cl->screenshotPath.empty())
+            screenshot = [&] { renderer->WriteScreenshot(cl->screenshotPath, screenshotError); };
+        Engine::WindowedLoop(runtime, *window).Run(cl->frames, screenshot);
+        if (!screenshotError.empty()) {
+            std::fprintf(stderr, "tidewick: %s\n", screenshotError.c_str());
+            return 1;
+        }
+    } else {
+        for (int64_t frame = 0; cl->frames < 0 || frame < cl->frames; ++frame) {
+            runtime.Frame();
+            if (runtime.QuitRequested()) break;
+        }
     }
     if (runtime.exitCode() != 0) {
         std::fprintf(stderr, "tidewick: %s\n", runtime.failure().c_str());

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+
+namespace Engine {
+
+class Runtime;
+class Window;
+
+// The frame loop of a windowed run: platform events, a frame of the engine on the measured real
+// time, then the picture goes to the screen. The render systems in the runtime draw during the
+// frame; this loop only shows the result and paces the frames.
+//
+// Pacing follows Time::vSyncCount() and Time::targetFrameRate(), read every frame because the
+// game sets them while it runs: with vsync the swap waits for the display; without it the loop
+// sleeps so no more than targetFrameRate frames a second are made (a rate of 0 or less leaves the
+// frames unpaced).
+class WindowedLoop {
+public:
+    WindowedLoop(Runtime& runtime, Window& window);
+
+    // Called once, after the last frame has been drawn and before it is shown, while the back
+    // buffer still holds it (screenshots read it there).
+    using LastFrameHook = std::function<void()>;
+
+    // Runs until the game quits or, when `frames` >= 0, until that many frames have run. Returns
+    // the number of frames run.
+    int64_t Run(int64_t frames, const LastFrameHook& atLastFrame = {});
+
+private:
+    Runtime& runtime_;
+    Window& window_;
+};
+
+} // namespace Engine

@@ -1,0 +1,638 @@
+#include "engine/render/gl/GlRenderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/mat3x3.hpp>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Objects.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/DebugOverlay.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+
+namespace Engine {
+namespace {
+
+constexpr const char* kLitVertex = R"(
+in vec3 aPosition;
+in vec3 aNormal;
+in vec2 aUv;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform mat3 uNormalMatrix;
+out vec3 vNormal;
+out vec2 vUv;
+void main() {
+    vNormal = uNormalMatrix * aNormal;
+    vUv = aUv;
+    gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kLitFragment = R"(
+in vec3 vNormal;
+in vec2 vUv;
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+out vec4 fragColor;
+void main() {
+    vec4 base = uColor * texture(uTexture, vUv);
+    float diffuse = max(dot(normalize(vNormal), uToLight), 0.0);
+    fragColor = vec4(base.rgb * min(uAmbient + uLightColor * diffuse, vec3(1.0)), base.a);
+}
+)";
+
+constexpr const char* kUnlitVertex = R"(
+in vec3 aPosition;
+in vec2 aUv;
+in vec4 aColor;
+uniform mat4 uMvp;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uMvp * vec4(aPosition, 1.0);
+}
+)";
+
+constexpr const char* kUnlitFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor * texture(uTexture, vUv);
+}
+)";
+
+// Sprites have no pixels-per-unit of their own; a hundred texels to a world unit is the usual
+// authoring scale.
+constexpr float kSpritePixelsPerUnit = 100.f;
+// Text is baked at these heights and scaled from the nearest, which keeps edges crisp from small
+// labels up to big titles with only two atlases per font.
+constexpr int kSmallBake = 32;
+constexpr int kLargeBake = 96;
+constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
+constexpr const char* kFallbackFont = "DejaVuSans";
+
+GlQuadBatch::Vertex V(glm::vec3 p, glm::vec2 uv, const glm::vec4& color) {
+    return {p, uv, color};
+}
+GlQuadBatch::Vertex V(glm::vec2 p, glm::vec2 uv, const glm::vec4& color) {
+    return {glm::vec3(p, 0), uv, color};
+}
+
+glm::vec4 MaterialColor(const Material* m) {
+    return m ? m->color() : glm::vec4(1);
+}
+
+float ViewDepth(const glm::mat4& view, const glm::vec3& world) {
+    return -(view * glm::vec4(world, 1)).z;
+}
+
+// Where a ray from the rect's centre at `angle` (clockwise from straight up) leaves the rect.
+glm::vec2 RadialEdgePoint(const Rect& rect, float angle) {
+    const glm::vec2 half = rect.size * 0.5f;
+    const glm::vec2 dir{std::sin(angle), std::cos(angle)};
+    float t = std::numeric_limits<float>::max();
+    if (std::abs(dir.x) > 1e-6f) t = std::min(t, half.x / std::abs(dir.x));
+    if (std::abs(dir.y) > 1e-6f) t = std::min(t, half.y / std::abs(dir.y));
+    return rect.center() + dir * t;
+}
+
+std::vector<std::u32string> SplitLines(const std::u32string& text) {
+    std::vector<std::u32string> lines(1);
+    for (char32_t c : text) {
+        if (c == U'\n')
+            lines.emplace_back();
+        else if (c != U'\r')
+            lines.back().push_back(c);
+    }
+    return lines;
+}
+
+// Greedy word wrap: a word that alone is wider than the rect keeps its own line rather than
+// being cut.
+std::vector<std::u32string> Wrap(const GlFontAtlas& atlas, const std::vector<std::u32string>& lines,
+                                 float maxWidth) {
+    std::vector<std::u32string> out;
+    for (const auto& line : lines) {
+        std::u32string current;
+        size_t start = 0;
+        while (start <= line.size()) {
+            size_t end = line.find(U' ', start);
+            if (end == std::u32string::npos) end = line.size();
+            std::u32string word = line.substr(start, end - start);
+            std::u32string candidate = current.empty() ? word : current + U' ' + word;
+            if (!current.empty() && atlas.LineWidth(candidate) > maxWidth) {
+                out.push_back(current);
+                current = word;
+            } else {
+                current = candidate;
+            }
+            start = end + 1;
+        }
+        out.push_back(current);
+    }
+    return out;
+}
+
+} // namespace
+
+GlRenderer::~GlRenderer() {
+    if (!initialized_) return;
+    for (auto& [mesh, b] : meshes_) {
+        glDeleteVertexArrays(1, &b.vao);
+        glDeleteBuffers(1, &b.vbo);
+        glDeleteBuffers(1, &b.ebo);
+        // Primitive meshes outlive any one context; a later renderer must upload them afresh.
+        const_cast<Mesh*>(mesh)->gpuHandle = 0;
+    }
+    for (auto& [handle, texture] : textures_) {
+        if (Texture2D* t = texture.Get(); t && t->gpuHandle == handle) t->gpuHandle = 0;
+        glDeleteTextures(1, &handle);
+    }
+    glDeleteTextures(1, &whiteTexture_);
+    glDeleteTextures(1, &particleTexture_);
+}
+
+bool GlRenderer::Initialize() {
+    const std::string header = GlProgram::HeaderForCurrentContext();
+    if (!lit_.Build(header, kLitVertex, kLitFragment, {"aPosition", "aNormal", "aUv"}, lastError_))
+        return false;
+    if (!unlit_.Build(header, kUnlitVertex, kUnlitFragment, {"aPosition", "aUv", "aColor"}, lastError_))
+        return false;
+    batch_.Initialize();
+
+    const uint8_t white[4] = {255, 255, 255, 255};
+    whiteTexture_ = MakeTexture(1, 1, white, false);
+
+    // A soft-edged disc, so particles read as droplets rather than squares.
+    constexpr int kDisc = 64;
+    std::vector<uint8_t> disc(static_cast<size_t>(kDisc * kDisc * 4), 255);
+    for (int y = 0; y < kDisc; ++y)
+        for (int x = 0; x < kDisc; ++x) {
+            const float dx = (static_cast<float>(x) + 0.5f) / kDisc * 2.f - 1.f;
+            const float dy = (static_cast<float>(y) + 0.5f) / kDisc * 2.f - 1.f;
+            const float a = std::clamp((1.f - std::sqrt(dx * dx + dy * dy)) * 4.f, 0.f, 1.f);
+            disc[static_cast<size_t>((y * kDisc + x) * 4 + 3)] = static_cast<uint8_t>(a * 255.f);
+        }
+    particleTexture_ = MakeTexture(kDisc, kDisc, disc.data(), true);
+
+    unlit_.Use();
+    glUniform1i(unlit_.Uniform("uTexture"), 0);
+    lit_.Use();
+    glUniform1i(lit_.Uniform("uTexture"), 0);
+    initialized_ = true;
+    return true;
+}
+
+void GlRenderer::RenderFrame(int widthPx, int heightPx) {
+    if (!initialized_ || widthPx <= 0 || heightPx <= 0) return;
+    ReleaseDeadTextures();
+    glViewport(0, 0, widthPx, heightPx);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+
+    Camera* camera = Camera::main();
+    Clear(camera);
+    if (camera) {
+        const glm::mat4 viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();
+        DrawMeshes(*camera, viewProjection);
+        DrawSpritesAndParticles(*camera, viewProjection);
+    }
+    DrawUi(widthPx, heightPx);
+}
+
+void GlRenderer::Clear(const Camera* camera) {
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    const CameraClearFlags flags = camera ? camera->clearFlags : CameraClearFlags::SolidColor;
+    const glm::vec4 background = camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1);
+    glClearColor(background.r, background.g, background.b, background.a);
+    switch (flags) {
+    case CameraClearFlags::Skybox:
+    case CameraClearFlags::SolidColor:
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        break;
+    case CameraClearFlags::Depth:
+        glClear(GL_DEPTH_BUFFER_BIT);
+        break;
+    case CameraClearFlags::Nothing:
+        break;
+    }
+}
+
+void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjection) {
+    std::vector<MeshRenderer*> opaque, transparent;
+    for (MeshRenderer* r : Objects::FindObjectsOfType<MeshRenderer>()) {
+        if (!r->sharedMesh()) continue;
+        (MaterialColor(r->sharedMaterial()).a < 1.f ? transparent : opaque).push_back(r);
+    }
+    // See-through meshes blend over what is behind them, so they go last and farthest first.
+    const glm::mat4 view = camera.ViewMatrix();
+    std::stable_sort(transparent.begin(), transparent.end(), [&](MeshRenderer* a, MeshRenderer* b) {
+        return ViewDepth(view, a->transform().position()) > ViewDepth(view, b->transform().position());
+    });
+
+    lit_.Use();
+    glUniformMatrix4fv(lit_.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(lit_.Uniform("uToLight"), 1, glm::value_ptr(-glm::normalize(lightDirection)));
+    glUniform3fv(lit_.Uniform("uLightColor"), 1, glm::value_ptr(lightColor));
+    glUniform3fv(lit_.Uniform("uAmbient"), 1, glm::value_ptr(ambientColor));
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+
+    glDepthMask(GL_TRUE);
+    for (MeshRenderer* r : opaque)
+        DrawMesh(*r);
+    glDepthMask(GL_FALSE);
+    for (MeshRenderer* r : transparent)
+        DrawMesh(*r);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+}
+
+void GlRenderer::DrawMesh(const MeshRenderer& renderer) {
+    const Mesh& mesh = *renderer.sharedMesh();
+    const MeshBuffers& buffers = Buffers(mesh);
+    if (buffers.indexCount == 0) return;
+    const Material* material = renderer.sharedMaterial();
+    const glm::mat4& model = renderer.transform().localToWorldMatrix();
+    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
+    // A mirroring scale turns the winding around; the front face follows it so culling still
+    // removes the back.
+    glFrontFace(glm::determinant(glm::mat3(model)) < 0 ? GL_CW : GL_CCW);
+    glUniformMatrix4fv(lit_.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(model));
+    glUniformMatrix3fv(lit_.Uniform("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
+    glUniform4fv(lit_.Uniform("uColor"), 1, glm::value_ptr(MaterialColor(material)));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, TextureFor(material ? material->mainTexture() : nullptr));
+    glBindVertexArray(buffers.vao);
+    glDrawElements(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+}
+
+void GlRenderer::DrawSpritesAndParticles(const Camera& camera, const glm::mat4& viewProjection) {
+    struct Item {
+        int order;
+        float depth;
+        const SpriteRenderer* sprite;
+        const ParticleSystem* particles;
+    };
+    const glm::mat4 view = camera.ViewMatrix();
+    std::vector<Item> items;
+    for (SpriteRenderer* s : Objects::FindObjectsOfType<SpriteRenderer>())
+        if (s->sprite)
+            items.push_back({s->sortingOrder, ViewDepth(view, s->transform().position()), s, nullptr});
+    for (ParticleSystem* p : Objects::FindObjectsOfType<ParticleSystem>())
+        if (!p->particles().empty()) {
+            auto* r = p->gameObject().GetComponent<Renderer>();
+            items.push_back(
+                {r ? r->sortingOrder : 0, ViewDepth(view, p->transform().position()), nullptr, p});
+        }
+    if (items.empty()) return;
+    // Sorting order first, as authored; within one order the farther thing is drawn first.
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        return a.order != b.order ? a.order < b.order : a.depth > b.depth;
+    });
+
+    unlit_.Use();
+    glUniformMatrix4fv(unlit_.Uniform("uMvp"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    const glm::mat4 cameraToWorld = glm::inverse(view);
+    const glm::vec3 right = glm::normalize(glm::vec3(cameraToWorld[0]));
+    const glm::vec3 up = glm::normalize(glm::vec3(cameraToWorld[1]));
+
+    for (const Item& item : items) {
+        if (item.sprite) {
+            const SpriteRenderer& s = *item.sprite;
+            const Sprite& sprite = *s.sprite;
+            Texture2D* texture = sprite.texture();
+            batch_.SetTexture(TextureFor(texture));
+            const glm::vec4 r = sprite.rect();
+            const glm::vec2 texSize =
+                texture ? glm::vec2(texture->width(), texture->height()) : glm::vec2(r.z, r.w);
+            const glm::vec2 size = glm::vec2(r.z, r.w) / kSpritePixelsPerUnit;
+            glm::vec2 lo = -sprite.pivot() * size, hi = lo + size;
+            // Flipping mirrors the sprite about its pivot, as turning a character around would.
+            if (s.flipX) {
+                lo.x = -hi.x;
+                hi.x = lo.x + size.x;
+            }
+            if (s.flipY) {
+                lo.y = -hi.y;
+                hi.y = lo.y + size.y;
+            }
+            glm::vec2 uvLo = glm::vec2(r.x, r.y) / texSize, uvHi = glm::vec2(r.x + r.z, r.y + r.w) / texSize;
+            if (s.flipX) std::swap(uvLo.x, uvHi.x);
+            if (s.flipY) std::swap(uvLo.y, uvHi.y);
+            const glm::mat4& m = s.transform().localToWorldMatrix();
+            auto corner = [&](float x, float y) { return glm::vec3(m * glm::vec4(x, y, 0, 1)); };
+            const glm::vec4 color = s.color * MaterialColor(s.sharedMaterial());
+            batch_.AddQuad(V(corner(lo.x, lo.y), {uvLo.x, uvLo.y}, color),
+                           V(corner(hi.x, lo.y), {uvHi.x, uvLo.y}, color),
+                           V(corner(hi.x, hi.y), {uvHi.x, uvHi.y}, color),
+                           V(corner(lo.x, hi.y), {uvLo.x, uvHi.y}, color));
+        } else {
+            batch_.SetTexture(particleTexture_);
+            std::vector<const ParticleSystem::Particle*> sorted;
+            for (const auto& p : item.particles->particles())
+                sorted.push_back(&p);
+            std::stable_sort(sorted.begin(), sorted.end(), [&](auto* a, auto* b) {
+                return ViewDepth(view, a->position) > ViewDepth(view, b->position);
+            });
+            for (const auto* p : sorted) {
+                const glm::vec3 dx = right * (p->size * 0.5f), dy = up * (p->size * 0.5f);
+                batch_.AddQuad(
+                    V(p->position - dx - dy, {0, 0}, p->color), V(p->position + dx - dy, {1, 0}, p->color),
+                    V(p->position + dx + dy, {1, 1}, p->color), V(p->position - dx + dy, {0, 1}, p->color));
+            }
+        }
+    }
+    batch_.Flush();
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawUi(int widthPx, int heightPx) {
+    batch_.Flush();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    unlit_.Use();
+    const glm::mat4 screen =
+        glm::ortho(0.f, static_cast<float>(widthPx), 0.f, static_cast<float>(heightPx), -1.f, 1.f);
+    glUniformMatrix4fv(unlit_.Uniform("uMvp"), 1, GL_FALSE, glm::value_ptr(screen));
+
+    for (Graphic* g : Canvas::GraphicsInDrawOrder()) {
+        RectTransform* rt = g->rectTransform();
+        if (!rt) continue;
+        if (auto* image = dynamic_cast<Image*>(g)) {
+            DrawImage(*image);
+        } else if (auto* text = dynamic_cast<Text*>(g)) {
+            const Rect screenRect = rt->ScreenRect();
+            const Rect local = rt->rect();
+            // Canvas units to pixels, including any scale on the way down (a popping label).
+            float scale = local.height() > 0  ? screenRect.height() / local.height()
+                          : local.width() > 0 ? screenRect.width() / local.width()
+                          : g->canvas()       ? g->canvas()->scaleFactor()
+                                              : 1.f;
+            DrawText(text->font, text->text, screenRect, static_cast<float>(text->fontSize) * scale,
+                     text->alignment, g->EffectiveColor(), true);
+        }
+    }
+
+    // Debug labels stay readable at any window size, with a shadow over bright scenery.
+    const float labelSize = std::max(16.f, static_cast<float>(heightPx) / 48.f);
+    for (const DebugLabel& label : DebugOverlay::labels()) {
+        Rect shadow = label.rect;
+        shadow.position += glm::vec2(1, -1);
+        DrawText(kFallbackFont, label.text, shadow, labelSize, TextAnchor::UpperLeft,
+                 {0, 0, 0, label.color.a * 0.8f}, false);
+        DrawText(kFallbackFont, label.text, label.rect, labelSize, TextAnchor::UpperLeft, label.color, false);
+    }
+    batch_.Flush();
+}
+
+void GlRenderer::DrawImage(const Image& image) {
+    Rect rect = image.rectTransform()->ScreenRect();
+    const glm::vec4 color = image.EffectiveColor();
+    if (color.a <= 0.f || rect.width() <= 0 || rect.height() <= 0) return;
+    const Sprite* sprite = image.sprite.Get();
+    Texture2D* texture = sprite ? sprite->texture() : nullptr;
+    glm::vec2 uvLo{0}, uvHi{1};
+    if (sprite && texture) {
+        const glm::vec4 r = sprite->rect();
+        const glm::vec2 texSize(texture->width(), texture->height());
+        uvLo = glm::vec2(r.x, r.y) / texSize;
+        uvHi = glm::vec2(r.x + r.z, r.y + r.w) / texSize;
+        if (image.preserveAspect && r.z > 0 && r.w > 0) {
+            const float spriteAspect = r.z / r.w;
+            glm::vec2 fitted = rect.size;
+            if (rect.width() / rect.height() > spriteAspect)
+                fitted.x = rect.height() * spriteAspect;
+            else
+                fitted.y = rect.width() / spriteAspect;
+            rect = {rect.center() - fitted * 0.5f, fitted};
+        }
+    }
+    batch_.SetTexture(TextureFor(texture));
+    auto uvAt = [&](glm::vec2 p) { return uvLo + (uvHi - uvLo) * ((p - rect.position) / rect.size); };
+    auto vertex = [&](glm::vec2 p) { return V(p, uvAt(p), color); };
+
+    const float fill = image.type == Image::Type::Filled ? std::clamp(image.fillAmount(), 0.f, 1.f) : 1.f;
+    if (fill <= 0.f) return;
+    if (image.type == Image::Type::Filled && image.fillMethod == Image::FillMethod::Radial360 && fill < 1.f) {
+        // A fan from the centre, clockwise from the top; breaking it at the corners keeps every
+        // triangle's outer edge on one side of the rect.
+        const float end = fill * glm::two_pi<float>();
+        const float cornerAngle = std::atan2(rect.width(), rect.height());
+        std::vector<float> angles{0.f};
+        for (float a : {cornerAngle, glm::pi<float>() - cornerAngle, glm::pi<float>() + cornerAngle,
+                        glm::two_pi<float>() - cornerAngle})
+            if (a < end) angles.push_back(a);
+        angles.push_back(end);
+        const glm::vec2 centre = rect.center();
+        for (size_t i = 0; i + 1 < angles.size(); ++i)
+            batch_.AddTriangle(vertex(centre), vertex(RadialEdgePoint(rect, angles[i])),
+                               vertex(RadialEdgePoint(rect, angles[i + 1])));
+        return;
+    }
+    glm::vec2 lo = rect.min(), hi = rect.max();
+    if (image.type == Image::Type::Filled && image.fillMethod == Image::FillMethod::Horizontal)
+        hi.x = lo.x + rect.width() * fill;
+    if (image.type == Image::Type::Filled && image.fillMethod == Image::FillMethod::Vertical)
+        hi.y = lo.y + rect.height() * fill;
+    batch_.AddQuad(vertex(lo), vertex({hi.x, lo.y}), vertex(hi), vertex({lo.x, hi.y}));
+}
+
+void GlRenderer::DrawText(const std::string& font, const std::string& text, const Rect& rect, float pixelSize,
+                          TextAnchor alignment, const glm::vec4& color, bool wrap) {
+    if (text.empty() || pixelSize <= 0.f || color.a <= 0.f) return;
+    const GlFontAtlas* atlas = Atlas(font, pixelSize);
+    if (!atlas) return;
+    const float s = pixelSize / atlas->bakedSize();
+    std::vector<std::u32string> lines = SplitLines(GlFontAtlas::DecodeUtf8(text));
+    if (wrap && rect.width() > 0) lines = Wrap(*atlas, lines, rect.width() / s);
+
+    const float lineHeight = atlas->lineHeight() * s, ascent = atlas->ascent() * s,
+                descent = atlas->descent() * s;
+    const float blockHeight = ascent - descent + lineHeight * static_cast<float>(lines.size() - 1);
+    const int a = static_cast<int>(alignment);
+    const int vertical = a / 3, horizontal = a % 3;
+    float baseline = vertical == 0 ? rect.max().y - ascent
+                     : vertical == 1
+                         ? rect.center().y + blockHeight * 0.5f - ascent
+                         : rect.min().y - descent + lineHeight * static_cast<float>(lines.size() - 1);
+
+    batch_.SetTexture(atlas->texture());
+    for (const auto& line : lines) {
+        const float width = atlas->LineWidth(line) * s;
+        float pen = horizontal == 0   ? rect.min().x
+                    : horizontal == 1 ? rect.center().x - width * 0.5f
+                                      : rect.max().x - width;
+        // Whole pixels for the pen and baseline keep small text sharp.
+        pen = std::round(pen);
+        const float y = std::round(baseline);
+        for (size_t i = 0; i < line.size(); ++i) {
+            const GlFontAtlas::Glyph& g = atlas->Find(line[i]);
+            if (g.max.x > g.min.x && g.max.y > g.min.y) {
+                const glm::vec2 lo{pen + g.min.x * s, y + g.min.y * s},
+                    hi{pen + g.max.x * s, y + g.max.y * s};
+                batch_.AddQuad(V(lo, g.uvMin, color), V(glm::vec2(hi.x, lo.y), {g.uvMax.x, g.uvMin.y}, color),
+                               V(hi, g.uvMax, color),
+                               V(glm::vec2(lo.x, hi.y), {g.uvMin.x, g.uvMax.y}, color));
+            }
+            pen += g.advance * s;
+            if (i + 1 < line.size()) pen += atlas->Kerning(line[i], line[i + 1]) * s;
+        }
+        baseline -= lineHeight;
+    }
+}
+
+const GlRenderer::MeshBuffers& GlRenderer::Buffers(const Mesh& mesh) {
+    auto found = meshes_.find(&mesh);
+    if (found != meshes_.end()) return found->second;
+    // Interleaved position, normal, uv; a mesh missing normals or uvs gets zeros for them.
+    std::vector<float> data;
+    data.reserve(mesh.vertices.size() * 8);
+    for (size_t i = 0; i < mesh.vertices.size(); ++i) {
+        const glm::vec3 n = i < mesh.normals.size() ? mesh.normals[i] : glm::vec3(0);
+        const glm::vec2 uv = i < mesh.uv.size() ? mesh.uv[i] : glm::vec2(0);
+        data.insert(data.end(),
+                    {mesh.vertices[i].x, mesh.vertices[i].y, mesh.vertices[i].z, n.x, n.y, n.z, uv.x, uv.y});
+    }
+    MeshBuffers b;
+    glGenVertexArrays(1, &b.vao);
+    glGenBuffers(1, &b.vbo);
+    glGenBuffers(1, &b.ebo);
+    glBindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.triangles.size() * sizeof(uint32_t)),
+                 mesh.triangles.data(), GL_STATIC_DRAW);
+    const GLsizei stride = 8 * sizeof(float);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    glBindVertexArray(0);
+    b.indexCount = static_cast<GLsizei>(mesh.triangles.size());
+    const_cast<Mesh&>(mesh).gpuHandle = b.vao;
+    return meshes_.emplace(&mesh, b).first->second;
+}
+
+GLuint GlRenderer::TextureFor(Texture2D* texture) {
+    if (!texture || texture->width() <= 0 || texture->height() <= 0) return whiteTexture_;
+    // A handle is trusted only if this renderer made it for this very texture: one left by a
+    // renderer of an earlier context would name nothing, or something else, here.
+    if (texture->gpuHandle) {
+        auto it = textures_.find(texture->gpuHandle);
+        if (it != textures_.end() && it->second.Get() == texture) return texture->gpuHandle;
+    }
+    // Pixels are stored top row first; GL's t runs upwards, so rows go in reversed and a uv of
+    // (0, 0) is the image's lower-left corner, as for meshes and sprite rects.
+    const int w = texture->width(), h = texture->height();
+    const auto row = static_cast<size_t>(w) * 4;
+    std::vector<uint8_t> flipped(texture->pixels().size());
+    for (int y = 0; y < h; ++y)
+        std::copy_n(texture->pixels().data() + static_cast<size_t>(h - 1 - y) * row, row,
+                    flipped.data() + static_cast<size_t>(y) * row);
+    const GLuint handle = MakeTexture(w, h, flipped.data(), true);
+    texture->gpuHandle = handle;
+    textures_[handle] = Ref<Texture2D>(texture);
+    return handle;
+}
+
+void GlRenderer::ReleaseDeadTextures() {
+    for (auto it = textures_.begin(); it != textures_.end();) {
+        if (it->second) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &it->first);
+        it = textures_.erase(it);
+    }
+}
+
+const GlFontAtlas* GlRenderer::Atlas(const std::string& font, float pixelSize) {
+    const int bake = pixelSize <= 48.f ? kSmallBake : kLargeBake;
+    auto key = std::make_pair(font, bake);
+    auto it = fonts_.find(key);
+    if (it != fonts_.end()) return it->second.get();
+    // Fonts are named as the game authors them; an unknown name falls back rather than hiding text.
+    auto atlas = GlFontAtlas::Bake(kFontFolder + font + ".ttf", static_cast<float>(bake));
+    if (!atlas && font != kFallbackFont)
+        atlas =
+            GlFontAtlas::Bake(std::string(kFontFolder) + kFallbackFont + ".ttf", static_cast<float>(bake));
+    return fonts_.emplace(key, std::move(atlas)).first->second.get();
+}
+
+GLuint GlRenderer::MakeTexture(int width, int height, const uint8_t* rgba, bool smooth) {
+    GLuint handle = 0;
+    glGenTextures(1, &handle);
+    glBindTexture(GL_TEXTURE_2D, handle);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    if (smooth) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, smooth ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, smooth ? GL_LINEAR : GL_NEAREST);
+    // Clamped, so a sprite's edge never picks up the opposite edge when filtered.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return handle;
+}
+
+std::vector<uint8_t> GlRenderer::ReadPixels(int widthPx, int heightPx) const {
+    const auto row = static_cast<size_t>(widthPx) * 4;
+    std::vector<uint8_t> bottomUp(row * static_cast<size_t>(heightPx));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, widthPx, heightPx, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
+    std::vector<uint8_t> topDown(bottomUp.size());
+    for (int y = 0; y < heightPx; ++y)
+        std::copy_n(bottomUp.data() + static_cast<size_t>(heightPx - 1 - y) * row, row,
+                    topDown.data() + static_cast<size_t>(y) * row);
+    return topDown;
+}
+
+bool GlRenderer::WritePng(const std::string& path, int widthPx, int heightPx,
+                          const std::vector<uint8_t>& rgba) {
+    if (widthPx <= 0 || heightPx <= 0 ||
+        rgba.size() < static_cast<size_t>(widthPx) * static_cast<size_t>(heightPx) * 4)
+        return false;
+    return stbi_write_png(path.c_str(), widthPx, heightPx, 4, rgba.data(), widthPx * 4) != 0;
+}
+
+} // namespace Engine

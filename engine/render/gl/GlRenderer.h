@@ -1,0 +1,97 @@
+#pragma once
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/mat4x4.hpp>
+#include <glm/vec4.hpp>
+
+#include "engine/core/Ref.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/gl/GlFontAtlas.h"
+#include "engine/render/gl/GlProgram.h"
+#include "engine/render/gl/GlQuadBatch.h"
+#include "engine/ui/Rect.h"
+#include "engine/ui/Text.h"
+
+namespace Engine {
+
+class Camera;
+class Image;
+class Mesh;
+class MeshRenderer;
+
+// Draws what the render and UI layers hold into the current GL context: the main camera's view
+// of meshes, sprites and particles, then every canvas graphic, then the debug labels. It owns
+// every GL object it makes; the window owns the context and presents the frame.
+class GlRenderer {
+public:
+    GlRenderer() = default;
+    // The context must still be current, as GL objects are released here.
+    ~GlRenderer();
+    GlRenderer(const GlRenderer&) = delete;
+    GlRenderer& operator=(const GlRenderer&) = delete;
+
+    // With a GL 3.3 (or ES 3.0) context current: compiles shaders and makes buffers. False with
+    // lastError() set when a shader does not build.
+    bool Initialize();
+    const std::string& lastError() const { return lastError_; }
+
+    // One frame into the default framebuffer, `widthPx` x `heightPx`.
+    void RenderFrame(int widthPx, int heightPx);
+
+    // The framebuffer as RGBA, top row first, as image files store it.
+    std::vector<uint8_t> ReadPixels(int widthPx, int heightPx) const;
+    static bool WritePng(const std::string& path, int widthPx, int heightPx,
+                         const std::vector<uint8_t>& rgba);
+
+    // The world's single directional light, as the direction it shines in, and the sky light.
+    glm::vec3 lightDirection{-0.321f, -0.766f, 0.557f};
+    glm::vec3 lightColor{0.7f};
+    glm::vec3 ambientColor{0.45f};
+
+private:
+    struct MeshBuffers {
+        GLuint vao = 0;
+        GLuint vbo = 0;
+        GLuint ebo = 0;
+        GLsizei indexCount = 0;
+    };
+
+    void Clear(const Camera* camera);
+    void DrawMeshes(const Camera& camera, const glm::mat4& viewProjection);
+    void DrawMesh(const MeshRenderer& renderer);
+    void DrawSpritesAndParticles(const Camera& camera, const glm::mat4& viewProjection);
+    void DrawUi(int widthPx, int heightPx);
+    void DrawImage(const Image& image);
+    void DrawText(const std::string& font, const std::string& text, const Rect& rect, float pixelSize,
+                  TextAnchor alignment, const glm::vec4& color, bool wrap);
+
+    const MeshBuffers& Buffers(const Mesh& mesh);
+    // The GL texture for `texture`, uploaded the first time it is asked for; white for none.
+    GLuint TextureFor(Texture2D* texture);
+    // Forgets uploads whose texture has been destroyed, so their GL textures go too.
+    void ReleaseDeadTextures();
+    // The bake nearest `pixelSize` for the font, made on first use; null if the font is missing.
+    const GlFontAtlas* Atlas(const std::string& font, float pixelSize);
+
+    static GLuint MakeTexture(int width, int height, const uint8_t* rgba, bool smooth);
+
+    GlProgram lit_;
+    GlProgram unlit_;
+    GlQuadBatch batch_;
+    GLuint whiteTexture_ = 0;
+    GLuint particleTexture_ = 0;
+    bool initialized_ = false;
+    std::string lastError_;
+    std::unordered_map<const Mesh*, MeshBuffers> meshes_;
+    std::unordered_map<GLuint, Ref<Texture2D>> textures_;
+    std::map<std::pair<std::string, int>, std::unique_ptr<GlFontAtlas>> fonts_;
+};
+
+} // namespace Engine

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+#include "engine/render/Texture2D.h"
+
+namespace {
+struct ProgramRun {
+    int exitCode;
+    std::string output;
+};
+
+// Runs the real program behind `prefix` (environment settings or a wrapper such as xvfb-run) and
+// collects what it prints.
+ProgramRun RunProgram(const std::string& args, const std::string& prefix = "") {
+    std::string cmd = prefix + " " TIDEWICK_BINARY_PATH " " + args + " 2>&1";
+    FILE* pipe = ::popen(cmd.c_str(), "r");
+    std::string out;
+    std::array<char, 4096> buf;
+    while (size_t n = std::fread(buf.data(), 1, buf.size(), pipe))
+        out.append(buf.data(), n);
+    int status = ::pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+constexpr const char* kNoDisplay = "no display: running headless";
+constexpr const char* kQuietRun = " --prefs :memory: --analytics /dev/null";
+// Stands for a machine with no display at all: the X driver is the only one SDL may try, and
+// there is no X server to reach.
+constexpr const char* kWithoutDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11";
+
+size_t Occurrences(const std::string& text, const std::string& fragment) {
+    size_t count = 0;
+    for (size_t at = text.find(fragment); at != std::string::npos; at = text.find(fragment, at + 1))
+        ++count;
+    return count;
+}
+
+// A windowed run on a display that needs no hardware: SDL's offscreen driver, else a virtual X
+// server. Empty with `skipped` filled in when neither gives the program a GL window, which is
+// the machine's lack and not the program's.
+std::optional<ProgramRun> RunWindowed(const std::string& args, std::string& skipped) {
+    std::vector<std::string> prefixes = {"SDL_VIDEODRIVER=offscreen"};
+    if (std::system("command -v xvfb-run >/dev/null 2>&1") == 0) prefixes.push_back("xvfb-run -a");
+    for (const std::string& prefix : prefixes) {
+        ProgramRun run = RunProgram(args, prefix);
+        if (run.output.find(kNoDisplay) == std::string::npos) return run;
+        skipped += "\n" + prefix + ": " + run.output.substr(run.output.find(kNoDisplay));
+    }
+    return std::nullopt;
+}
+} // namespace
+
+TEST(Window, AWindowedRunScreenshotsItsLastFrameAtTheWindowsSize) {
+    const std::string shot = testing::TempDir() + "tidewick_window_screenshot.png";
+    std::filesystem::remove(shot);
+    std::string skipped;
+    auto run = RunWindowed("--frames 120 --width 360 --height 640 --screenshot " + shot + kQuietRun, skipped);
+    if (!run) GTEST_SKIP() << "no GL display here:" << skipped;
+
+    ASSERT_EQ(run->exitCode, 0) << run->output;
+    auto image = Engine::Texture2D::LoadPng(shot);
+    ASSERT_NE(image, nullptr) << "no PNG at " << shot << "\n" << run->output;
+    EXPECT_EQ(image->width(), 360);
+    EXPECT_EQ(image->height(), 640);
+    const std::vector<uint8_t>& px = image->pixels();
+    bool varied = false;
+    for (size_t i = 4; i + 4 <= px.size() && !varied; i += 4)
+        varied = !std::equal(px.begin() + i, px.begin() + i + 4, px.begin());
+    EXPECT_TRUE(varied) << "the screenshot is one flat colour";
+}
+
+TEST(Window, WithoutADisplayTheGameWarnsOnceAndRunsHeadless) {
+    ProgramRun r = RunProgram(std::string("--log --frames 120") + kQuietRun, kWithoutDisplay);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(Occurrences(r.output, kNoDisplay), 1u) << r.output;
+    EXPECT_NE(r.output.find("Level loaded: Scenes/Levels/Level1.scene"), std::string::npos) << r.output;
+}
+
+TEST(Window, AScreenshotWithoutTheWindowIsAnErrorWithExitTwo) {
+    ProgramRun headless =
+        RunProgram(std::string("--headless --frames 10 --screenshot /dev/null") + kQuietRun);
+    EXPECT_EQ(headless.exitCode, 2) << headless.output;
+    EXPECT_NE(headless.output.find("screenshots need the window"), std::string::npos) << headless.output;
+
+    ProgramRun noDisplay =
+        RunProgram(std::string("--frames 10 --screenshot /dev/null") + kQuietRun, kWithoutDisplay);
+    EXPECT_EQ(noDisplay.exitCode, 2) << noDisplay.output;
+    EXPECT_NE(noDisplay.output.find(kNoDisplay), std::string::npos) << noDisplay.output;
+    EXPECT_NE(noDisplay.output.find("screenshots need the window"), std::string::npos) << noDisplay.output;
+}
+
+TEST(Window, BadWindowSizesPrintTheUsageAndExitWithTwo) {
+    for (const char* args : {"--width", "--width wide", "--width 0", "--height -5", "--height 99999",
+                             "--headless --width 400"}) {
+        ProgramRun r = RunProgram(args);
+        EXPECT_EQ(r.exitCode, 2) << args;
+        EXPECT_NE(r.output.find("usage: tidewick"), std::string::npos) << args << "\n" << r.output;
+    }
+}

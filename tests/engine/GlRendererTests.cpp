@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/input/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture2D.h"
+#include "engine/render/gl/GlRenderer.h"
+#include "engine/render/gl/HiddenGlContext.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/Transform.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "tests/engine/TestRuntime.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr int kWidth = 270;
+constexpr int kHeight = 480;
+const glm::vec4 kBackground{0.2f, 0.3f, 0.5f, 1};
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+// Draws scenes built in code into a hidden window and reads the frame back. Machines without any
+// way to make a GL 3.3 context (no display, no offscreen driver) skip these tests.
+class GlRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        context = HiddenGlContext::Create(kWidth, kHeight, &why);
+        if (!context) GTEST_SKIP() << "no GL 3.3 context: " << why;
+        rt = MakeTestRuntime();
+        SceneManager::CreateScene("Render");
+        Screen::SetSize(kWidth, kHeight);
+        Canvas::SetScreenSize(kWidth, kHeight);
+        renderer = std::make_unique<GlRenderer>();
+        ASSERT_TRUE(renderer->Initialize()) << renderer->lastError();
+
+        auto* cam = GameObject::Create("Main Camera");
+        cam->SetTag("MainCamera");
+        cam->transform().SetPosition({0, 0, -10});
+        camera = cam->AddComponent<Camera>();
+        camera->backgroundColor = kBackground;
+        canvas = GameObject::Create("Canvas");
+        canvas->AddComponent<Canvas>();
+        canvas->AddComponent<RectTransform>();
+    }
+    void TearDown() override {
+        renderer.reset();
+        rt.reset();
+        context.reset();
+        Screen::SetSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
+        Canvas::SetScreenSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
+    }
+
+    MeshRenderer* AddShape(const char* mesh, glm::vec3 position, float size, const glm::vec4& color) {
+        auto* go = GameObject::Create(mesh);
+        go->transform().SetPosition(position);
+        go->transform().SetLocalScale(glm::vec3(size));
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->mesh = mesh;
+        r->material()->SetColor(color);
+        return r;
+    }
+    // Canvas units: the reference layout is 1080 x 1920, four times this screen.
+    RectTransform* AddRect(glm::vec2 anchor, glm::vec2 position, glm::vec2 size) {
+        auto* go = GameObject::Create("Rect");
+        go->transform().SetParent(&canvas->transform(), false);
+        auto* r = go->AddComponent<RectTransform>();
+        r->anchorMin = r->anchorMax = anchor;
+        r->anchoredPosition = position;
+        r->sizeDelta = size;
+        return r;
+    }
+
+    void Render() {
+        renderer->RenderFrame(kWidth, kHeight);
+        pixels = renderer->ReadPixels(kWidth, kHeight);
+        ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight * 4));
+        if (const char* dir = std::getenv("TIDEWICK_RENDER_DUMP")) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            GlRenderer::WritePng(std::string(dir) + "/" + info->name() + ".png", kWidth, kHeight, pixels);
+        }
+    }
+    // Screen pixels, origin bottom-left like the rest of the engine.
+    Rgba At(int x, int yFromBottom) const {
+        const size_t i =
+            (static_cast<size_t>(kHeight - 1 - yFromBottom) * kWidth + static_cast<size_t>(x)) * 4;
+        return {pixels[i], pixels[i + 1], pixels[i + 2], pixels[i + 3]};
+    }
+    Rgba At(glm::vec2 p) const { return At(static_cast<int>(p.x), static_cast<int>(p.y)); }
+    static bool Near(Rgba p, glm::vec4 c, int tolerance = 3) {
+        return std::abs(p.r - static_cast<int>(c.r * 255.f + 0.5f)) <= tolerance &&
+               std::abs(p.g - static_cast<int>(c.g * 255.f + 0.5f)) <= tolerance &&
+               std::abs(p.b - static_cast<int>(c.b * 255.f + 0.5f)) <= tolerance;
+    }
+    // Pixels of a screen rect that are not the background colour.
+    int InkIn(const Rect& r) const {
+        int ink = 0;
+        for (int y = static_cast<int>(r.min().y); y < static_cast<int>(r.max().y); ++y)
+            for (int x = static_cast<int>(r.min().x); x < static_cast<int>(r.max().x); ++x)
+                if (!Near(At(x, y), kBackground, 8)) ++ink;
+        return ink;
+    }
+
+    std::unique_ptr<HiddenGlContext> context;
+    std::unique_ptr<Runtime> rt;
+    std::unique_ptr<GlRenderer> renderer;
+    Camera* camera = nullptr;
+    GameObject* canvas = nullptr;
+    std::vector<uint8_t> pixels;
+};
+
+} // namespace
+
+TEST_F(GlRendererTest, ClearsToTheMainCameraBackground) {
+    Render();
+    EXPECT_TRUE(Near(At(0, 0), kBackground));
+    EXPECT_TRUE(Near(At(kWidth - 1, kHeight - 1), kBackground));
+    EXPECT_EQ(At(kWidth / 2, kHeight / 2).a, 255);
+}
+
+TEST_F(GlRendererTest, ACubeShowsItsMaterialColourLitAtItsProjectedCentre) {
+    const glm::vec3 where{1, 1, 0};
+    AddShape("Cube", where, 2, {0.9f, 0.1f, 0.1f, 1});
+    Render();
+    const glm::vec3 screen = camera->WorldToScreenPoint(where);
+    Rgba p = At(glm::vec2(screen));
+    EXPECT_GT(p.r, 120) << "lit, the face keeps most of its red";
+    EXPECT_LT(p.g, 60);
+    EXPECT_LT(p.b, 60);
+    EXPECT_LT(p.r, 255) << "the face turned from the light is shaded, not drawn flat at full colour";
+    EXPECT_TRUE(Near(At(5, 5), kBackground)) << "nothing is drawn away from the cube";
+}
+
+TEST_F(GlRendererTest, NearerMeshesHideFartherOnesWhateverTheirOrder) {
+    AddShape("Cube", {0, 0, 0}, 1, {0.9f, 0.1f, 0.1f, 1});
+    AddShape("Cube", {0, 0, 4}, 4, {0.1f, 0.1f, 0.9f, 1});
+    Render();
+    Rgba centre = At(glm::vec2(camera->WorldToScreenPoint({0, 0, 0})));
+    EXPECT_GT(centre.r, centre.b) << "the small near cube is in front, although drawn first";
+    Rgba side = At(glm::vec2(camera->WorldToScreenPoint({1.5f, 1.5f, 2})));
+    EXPECT_GT(side.b, side.r) << "the big far cube shows around it";
+}
+
+TEST_F(GlRendererTest, UiImagesFillTheirRectFromTheBottomLeftOrigin) {
+    const glm::vec4 colour{0.2f, 0.8f, 0.4f, 1};
+    RectTransform* r = AddRect({0, 0}, {200, 200}, {200, 200});
+    r->gameObject().AddComponent<Image>()->color = colour;
+    Render();
+    const Rect rect = r->ScreenRect();
+    EXPECT_EQ(rect, (Rect{{25, 25}, {50, 50}}));
+    EXPECT_TRUE(Near(At(rect.center()), colour));
+    EXPECT_TRUE(Near(At(30, 30), colour)) << "near the bottom-left corner of the screen";
+    EXPECT_TRUE(Near(At(30, kHeight - 30), kBackground)) << "not mirrored to the top";
+    EXPECT_TRUE(Near(At(80, 50), kBackground)) << "nothing outside the rect";
+}
+
+TEST_F(GlRendererTest, SpriteImagesAreNeitherUpsideDownNorMirrored) {
+    // Top half yellow, bottom-left quarter red, bottom-right blue, stored top row first.
+    std::vector<uint8_t> data(8 * 8 * 4, 255);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            uint8_t* p = &data[static_cast<size_t>((y * 8 + x) * 4)];
+            if (y < 4)
+                p[2] = 0;
+            else if (x < 4)
+                p[1] = p[2] = 0;
+            else
+                p[0] = p[1] = 0;
+        }
+    Texture2D texture(8, 8, data);
+    Sprite sprite(&texture, {0, 0, 8, 8}, {0.5f, 0.5f});
+    RectTransform* r = AddRect({0.5f, 0.5f}, {0, 0}, {400, 400});
+    r->gameObject().AddComponent<Image>()->sprite = Ref<Sprite>(&sprite);
+    Render();
+    const Rect rect = r->ScreenRect();
+    auto at = [&](float fx, float fy) { return At(rect.position + rect.size * glm::vec2(fx, fy)); };
+    EXPECT_TRUE(Near(at(0.5f, 0.85f), {1, 1, 0, 1}, 8)) << "the image's top row is at the top";
+    EXPECT_TRUE(Near(at(0.15f, 0.15f), {1, 0, 0, 1}, 8)) << "its left is on the left";
+    EXPECT_TRUE(Near(at(0.85f, 0.15f), {0, 0, 1, 1}, 8));
+}
+
+TEST_F(GlRendererTest, FilledImagesShowOnlyTheirFillAmount) {
+    const glm::vec4 colour{1, 0.5f, 0, 1};
+    RectTransform* h = AddRect({0.5f, 0.75f}, {0, 0}, {800, 80});
+    auto* bar = h->gameObject().AddComponent<Image>();
+    bar->color = colour;
+    bar->type = Image::Type::Filled;
+    bar->SetFillAmount(0.5f);
+    RectTransform* v = AddRect({0.5f, 0.25f}, {0, 0}, {80, 400});
+    auto* column = v->gameObject().AddComponent<Image>();
+    column->color = colour;
+    column->type = Image::Type::Filled;
+    column->fillMethod = Image::FillMethod::Vertical;
+    column->SetFillAmount(0.25f);
+    Render();
+    const Rect hr = h->ScreenRect(), vr = v->ScreenRect();
+    EXPECT_TRUE(Near(At(hr.position + hr.size * glm::vec2(0.25f, 0.5f)), colour)) << "filled from the left";
+    EXPECT_TRUE(Near(At(hr.position + hr.size * glm::vec2(0.75f, 0.5f)), kBackground));
+    EXPECT_TRUE(Near(At(vr.position + vr.size * glm::vec2(0.5f, 0.1f)), colour)) << "filled from the bottom";
+    EXPECT_TRUE(Near(At(vr.position + vr.size * glm::vec2(0.5f, 0.5f)), kBackground));
+}
+
+TEST_F(GlRendererTest, RadialFillSweepsClockwiseFromTheTop) {
+    const glm::vec4 colour{1, 1, 1, 1};
+    RectTransform* r = AddRect({0.5f, 0.5f}, {0, 0}, {400, 400});
+    auto* dial = r->gameObject().AddComponent<Image>();
+    dial->color = colour;
+    dial->type = Image::Type::Filled;
+    dial->fillMethod = Image::FillMethod::Radial360;
+    dial->SetFillAmount(0.3f);
+    Render();
+    const Rect rect = r->ScreenRect();
+    auto at = [&](float fx, float fy) { return At(rect.position + rect.size * glm::vec2(fx, fy)); };
+    EXPECT_TRUE(Near(at(0.85f, 0.85f), colour)) << "the upper right is swept first";
+    EXPECT_TRUE(Near(at(0.85f, 0.45f), colour)) << "past three o'clock";
+    EXPECT_TRUE(Near(at(0.15f, 0.15f), kBackground)) << "the lower left comes later";
+    EXPECT_TRUE(Near(at(0.15f, 0.85f), kBackground)) << "the upper left comes last";
+}
+
+TEST_F(GlRendererTest, TextDrawsInsideItsRectOnTheAlignedSide) {
+    RectTransform* left = AddRect({0.5f, 0.75f}, {0, 0}, {1000, 200});
+    auto* a = left->gameObject().AddComponent<Text>();
+    a->text = "Level 1";
+    a->fontSize = 96;
+    a->alignment = TextAnchor::MiddleLeft;
+    RectTransform* right = AddRect({0.5f, 0.25f}, {0, 0}, {1000, 200});
+    auto* b = right->gameObject().AddComponent<Text>();
+    b->text = "Level 1";
+    b->fontSize = 96;
+    b->alignment = TextAnchor::MiddleRight;
+    Render();
+    auto halves = [](const Rect& r) {
+        return std::pair{Rect{r.position, {r.width() / 2, r.height()}},
+                         Rect{r.position + glm::vec2(r.width() / 2, 0), {r.width() / 2, r.height()}}};
+    };
+    auto [leftOfLeft, rightOfLeft] = halves(left->ScreenRect());
+    auto [leftOfRight, rightOfRight] = halves(right->ScreenRect());
+    EXPECT_GT(InkIn(leftOfLeft), 100) << "glyphs are drawn";
+    EXPECT_EQ(InkIn(rightOfLeft), 0);
+    EXPECT_GT(InkIn(rightOfRight), 100);
+    EXPECT_EQ(InkIn(leftOfRight), 0);
+    EXPECT_EQ(InkIn({{0, kHeight * 0.5f}, {kWidth, kHeight * 0.25f - 40}}), 0)
+        << "nothing spills between the labels";
+}
+
+TEST_F(GlRendererTest, TextScalesWithTheCanvas) {
+    RectTransform* r = AddRect({0.5f, 0.5f}, {0, 0}, {1000, 400});
+    auto* t = r->gameObject().AddComponent<Text>();
+    t->text = "Level 1";
+    t->fontSize = 48;
+    t->alignment = TextAnchor::MiddleCenter;
+    Render();
+    const int small = InkIn(r->ScreenRect());
+    t->fontSize = 144;
+    Render();
+    const int big = InkIn(r->ScreenRect());
+    EXPECT_GT(small, 0);
+    EXPECT_GT(big, small * 6) << "three times the size covers about nine times the pixels";
+}
