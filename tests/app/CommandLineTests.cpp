@@ -1,27 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
-namespace {
-struct ProgramRun {
-    int exitCode;
-    std::string output;
-};
-
-// Runs the real program, as a player or a script would, and collects what it prints.
-ProgramRun RunProgram(const std::string& args, const std::string& env = "") {
-    std::string cmd = env + " " TIDEWICK_BINARY_PATH " " + args + " 2>&1";
-    FILE* pipe = ::popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (size_t n = std::fread(buf.data(), 1, buf.size(), pipe)) out.append(buf.data(), n);
-    int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-} // namespace
+#include "tests/app/ProgramRun.h"
 
 TEST(CommandLine, BadOptionsPrintTheUsageAndExitWithTwo) {
     for (const char* args : {"--bogus", "--frames", "--frames ten", "--frames -3", "--seed x", "--prefs"}) {

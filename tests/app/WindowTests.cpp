@@ -11,25 +11,9 @@
 #include <vector>
 
 #include "engine/render/Texture2D.h"
+#include "tests/app/ProgramRun.h"
 
 namespace {
-struct ProgramRun {
-    int exitCode;
-    std::string output;
-};
-
-// Runs the real program behind `prefix` (environment settings or a wrapper such as xvfb-run) and
-// collects what it prints.
-ProgramRun RunProgram(const std::string& args, const std::string& prefix = "") {
-    std::string cmd = prefix + " " TIDEWICK_BINARY_PATH " " + args + " 2>&1";
-    FILE* pipe = ::popen(cmd.c_str(), "r");
-    std::string out;
-    std::array<char, 4096> buf;
-    while (size_t n = std::fread(buf.data(), 1, buf.size(), pipe))
-        out.append(buf.data(), n);
-    int status = ::pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 constexpr const char* kNoDisplay = "no display: running headless";
 constexpr const char* kQuietRun = " --prefs :memory: --analytics /dev/null";
