@@ -17,7 +17,7 @@ template <class T> bool ParseNumber(const char* text, T& out) {
 
 const char* CommandLine::Usage() {
     return "usage: tidewick [--headless] [--frames N] [--seed N] [--prefs PATH] [--analytics PATH]\n"
-           "                [--width W --height H] [--screenshot PATH] [--log] [--help]\n"
+           "                [--width W --height H] [--screenshot PATH] [--input PATH] [--log] [--help]\n"
            "  --headless    run without a window, sound device or renderer (fixed 1/60 s frames);\n"
            "                without a display the game warns and runs this way by itself\n"
            "  --frames N    stop after N frames\n"
@@ -29,6 +29,8 @@ const char* CommandLine::Usage() {
            "  --height H    the window's height (default 960)\n"
            "  --screenshot PATH  after the last frame, write the window's picture to PATH as PNG\n"
            "                (needs the window: an error in headless runs)\n"
+           "  --input PATH  play a scripted finger from a JSON file of press, move, release and\n"
+           "                drag events at given frames\n"
            "  --log         print developer log lines to standard output\n"
            "  --help        print this text\n";
 }
@@ -65,6 +67,10 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
             const char* v = value("--prefs");
             if (!v) return std::nullopt;
             cl.prefsPath = v;
+        } else if (a == "--input") {
+            const char* v = value("--input");
+            if (!v) return std::nullopt;
+            cl.inputPath = v;
         } else if (a == "--analytics") {
             const char* v = value("--analytics");
             if (!v) return std::nullopt;

@@ -10,6 +10,7 @@ struct CommandLine {
     uint64_t seed = 1;
     std::string prefsPath;
     std::string analyticsPath;
+    std::string inputPath;
     // The window's size in screen coordinates; 0 keeps the window's own default.
     int width = 0;
     int height = 0;

@@ -6,6 +6,8 @@
 #include "engine/core/Log.h"
 #include "engine/core/Runtime.h"
 #include "engine/files/FileError.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowRenderer.h"
 #include "engine/platform/WindowedLoop.h"
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
     if (renderer) renderer->Attach(runtime);
 
     try {
+        if (!cl->inputPath.empty()) Engine::InputSystem::Current()->SetScript(Engine::ScriptedInput::Load(cl->inputPath));
         runtime.Scenes().LoadNow(kStartScene, Engine::LoadSceneMode::Single);
     } catch (const Engine::FileError& e) {
         std::fprintf(stderr, "tidewick: %s\n", e.what());

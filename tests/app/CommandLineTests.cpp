@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "tests/app/ProgramRun.h"
@@ -31,4 +32,33 @@ TEST(CommandLine, AStartUpFailureExitsNonZeroWithTheFileAndField) {
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("Managers/LevelManager.asset.json"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("loopStartIndex"), std::string::npos) << r.output;
+}
+
+TEST(CommandLine, AScriptedTapOnTheStartPromptStartsTheLevel) {
+    // Headless screens are 1080 x 1920; the prompt sits a little below the middle.
+    std::string dir = ::testing::TempDir();
+    std::string script = dir + "/tidewick-tap.json";
+    std::string analytics = dir + "/tidewick-tap-analytics.jsonl";
+    std::remove(analytics.c_str());
+    FILE* f = std::fopen(script.c_str(), "w");
+    std::fputs(R"({"events":[{"frame":150,"kind":"press","x":540,"y":760},{"frame":154,"kind":"release","x":540,"y":760}]})", f);
+    std::fclose(f);
+    ProgramRun r = RunProgram("--headless --frames 200 --prefs :memory: --analytics " + analytics + " --input " + script);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    FILE* a = std::fopen(analytics.c_str(), "r");
+    ASSERT_NE(a, nullptr) << "no report was written";
+    char line[512] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, a), nullptr);
+    std::fclose(a);
+    EXPECT_NE(std::string(line).find("\"gameStarted\""), std::string::npos) << line;
+}
+
+TEST(CommandLine, ABrokenInputScriptIsAStartUpFailure) {
+    std::string script = ::testing::TempDir() + "/tidewick-bad-tap.json";
+    FILE* f = std::fopen(script.c_str(), "w");
+    std::fputs(R"({"events":[{"frame":"soon","kind":"press","x":1,"y":1}]})", f);
+    std::fclose(f);
+    ProgramRun r = RunProgram("--headless --frames 10 --prefs :memory: --analytics /dev/null --input " + script);
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("frame"), std::string::npos) << r.output;
 }
