@@ -1,5 +1,6 @@
 #include "engine/files/JsonFieldReader.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "engine/files/FileError.h"
@@ -50,10 +51,15 @@ void JsonFieldReader::ReadValue(const FieldRef& field, const json& v, const std:
         if (!v.is_boolean()) Fail(path, "expected true or false");
         *static_cast<bool*>(field.ptr) = v.get<bool>();
         break;
-    case FieldKind::Int:
+    case FieldKind::Int: {
         if (!v.is_number_integer()) Fail(path, "expected an integer");
+        // A number past the field's range would otherwise be cut down to some other value.
+        bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(INT32_MAX)
+                                           : v.get<int64_t>() >= INT32_MIN && v.get<int64_t>() <= INT32_MAX;
+        if (!fits) Fail(path, "the number does not fit a 32-bit integer");
         *static_cast<int*>(field.ptr) = v.get<int>();
         break;
+    }
     case FieldKind::Int64:
         if (!v.is_number_integer()) Fail(path, "expected an integer");
         *static_cast<int64_t*>(field.ptr) = v.get<int64_t>();

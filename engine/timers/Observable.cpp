@@ -92,6 +92,7 @@ Subscription TimerScheduler::Add(const Observable& o, std::function<void(int64_t
     s.hasDisableBound = o.hasDisableBound_;
     s.hasDestroyBound = o.hasDestroyBound_;
     s.disableEpoch = o.untilDisable_ ? o.untilDisable_->disableEpoch() : 0;
+    s.bornInTick = tickSerial_;
     s.onNext = std::move(onNext);
     s.onCompleted = std::move(onCompleted);
     Subscription sub(index, s.id);
@@ -139,11 +140,13 @@ void TimerScheduler::TickFrame(float dt, int64_t frameCount) { Tick(TimerSchedul
 void TimerScheduler::TickPhysics(float dt) { Tick(TimerSchedule::Physics, dt, 0); }
 
 void TimerScheduler::Tick(TimerSchedule schedule, float dt, int64_t frameCount) {
-    // Streams subscribed during this tick start counting from the next one.
+    // Streams subscribed during this tick start counting from the next one, also when they took
+    // a freed slot that the walk has yet to reach.
+    uint64_t serial = ++tickSerial_;
     size_t n = slots_.size();
     for (size_t i = 0; i < n; ++i) {
         Slot& s = slots_[i];
-        if (!s.id || s.schedule != schedule) continue;
+        if (!s.id || s.schedule != schedule || s.bornInTick == serial) continue;
         uint32_t id = s.id;
         if (BoundEnded(s)) {
             Free(static_cast<uint32_t>(i), true);

@@ -78,6 +78,8 @@ private:
         bool hasDisableBound = false;
         bool hasDestroyBound = false;
         uint32_t disableEpoch = 0;
+        // The tick during which the stream was subscribed; it starts counting from the next one.
+        uint64_t bornInTick = 0;
         std::function<void(int64_t)> onNext;
         std::function<void()> onCompleted;
     };
@@ -89,6 +91,7 @@ private:
     std::deque<Slot> slots_;
     std::vector<uint32_t> free_;
     uint32_t nextId_ = 1;
+    uint64_t tickSerial_ = 0;
 };
 
 } // namespace Engine

@@ -297,6 +297,8 @@ const BadCase kBadScenes[] = {
     {"UnknownObjectKey", R"({"objects": [{"name": "Root", "colour": "red"}]})", "Root", "colour", "unknown field"},
     {"WrongKind", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "count": "seven"}]}]})",
      "Root (CoreTestFields)", "count", "integer"},
+    {"IntegerOutOfRange", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "count": 4294967296}]}]})",
+     "Root (CoreTestFields)", "count", "32-bit"},
     {"WrongKindInArray", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "steps": [1, "x"]}]}]})",
      "Root (CoreTestFields)", "steps[1]", "integer"},
     {"WrongVector", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "offset": [1, 2]}]}]})",

@@ -199,6 +199,24 @@ TEST_F(TimerTest, DisposingInsideItsOwnCallbackIsSafe) {
     EXPECT_EQ(rt->Timers().ActiveCount(), 0u);
 }
 
+TEST_F(TimerTest, AStreamSubscribedInACallbackStartsNextFrameEvenInAFreedSlotAhead) {
+    // Frees slot 0, so the stream subscribed from slot 1's callback reuses a slot the walk has
+    // already passed, and a second free slot ahead of the walk takes the next one.
+    Observable::EveryUpdate().Take(1).Subscribe([](int64_t) {});
+    Subscription ahead;
+    std::vector<int64_t> seen;
+    Observable::EveryUpdate().Take(1).Subscribe([&](int64_t) {
+        ahead.Dispose();
+        Observable::EveryUpdate().Subscribe([&](int64_t frame) { seen.push_back(frame); });
+        Observable::EveryUpdate().Subscribe([&](int64_t frame) { seen.push_back(frame); });
+    });
+    ahead = Observable::EveryUpdate().Subscribe([](int64_t) {});
+    rt->Frame();
+    EXPECT_TRUE(seen.empty()) << "streams subscribed during a tick wait for the next one";
+    rt->Frame();
+    EXPECT_EQ(seen, (std::vector<int64_t>{2, 2}));
+}
+
 TEST_F(TimerTest, PhysicsTimersTickPerFixedStep) {
     struct Case {
         const char* name;
