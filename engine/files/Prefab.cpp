@@ -2,6 +2,10 @@
 
 namespace Engine {
 
-std::string Prefab::RootName() const { return data_.value("name", std::string("GameObject")); }
+std::string Prefab::RootName() const {
+    // The builder reports a name of the wrong kind; here it only must not throw.
+    auto it = data_.find("name");
+    return it != data_.end() && it->is_string() ? it->get<std::string>() : std::string("GameObject");
+}
 
 } // namespace Engine
