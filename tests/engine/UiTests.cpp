@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/Animator.h"
+#include "engine/animation/AnimatorController.h"
 #include "engine/core/Log.h"
+#include "engine/files/AssetDatabase.h"
 #include "engine/files/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
@@ -460,4 +463,25 @@ TEST_F(UiTest, DebugLabelsLastOneFrame) {
     emitter->emit = false;
     rt->Frame();
     EXPECT_TRUE(DebugOverlay::labels().empty());
+}
+
+// Clips keyframe UI values by name: a panel's group fades in while its bar drains.
+TEST(UiAnimation, ClipsKeyframeCanvasGroupAlphaAndImageFill) {
+    auto rt = MakeTestRuntime();
+    SceneManager::CreateScene("UiAnim");
+    auto* root = GameObject::Create("Hud");
+    auto* panel = GameObject::Create("Panel");
+    panel->transform().SetParent(&root->transform());
+    auto* group = panel->AddComponent<CanvasGroup>();
+    auto* bar = GameObject::Create("Bar");
+    bar->transform().SetParent(&panel->transform());
+    auto* image = bar->AddComponent<Image>();
+    auto* animator = root->AddComponent<Animator>();
+    animator->SetController(rt->Assets().Load<AnimatorController>("Animation/PanelFader.asset.json"));
+    rt->RunFor(0.5f);
+    EXPECT_NEAR(group->alpha(), 0.5f, 0.05f);
+    EXPECT_NEAR(image->fillAmount(), 0.5f, 0.05f);
+    rt->RunFor(0.75f);
+    EXPECT_FLOAT_EQ(group->alpha(), 1.f);
+    EXPECT_FLOAT_EQ(image->fillAmount(), 0.f);
 }
