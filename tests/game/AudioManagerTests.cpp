@@ -13,7 +13,6 @@
 #include "engine/files/AssetDatabase.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
-#include "game/core/ManagerTypes.h"
 #include "game/presentation/AudioManager.h"
 #include "tests/engine/TestRuntime.h"
 
@@ -28,7 +27,6 @@ namespace {
 class AudioManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Orvo::RegisterManagerTypes();
         Engine::RuntimeOptions o;
         o.assetRoots = {std::string(TIDEWICK_FIXTURE_DIR) + "/Managers2", TIDEWICK_FIXTURE_DIR,
                         TIDEWICK_ASSET_DIR};

@@ -24,7 +24,6 @@
 #include "game/core/EventManager.h"
 #include "game/core/EventRunner.h"
 #include "game/core/MainManager.h"
-#include "game/core/ManagerTypes.h"
 #include "game/economy/CurrencyElement.h"
 #include "game/economy/CurrencyManager.h"
 #include "game/pooling/PoolingManager.h"
@@ -51,7 +50,6 @@ enum class Managers { Game, TwoCurrencies };
 std::unique_ptr<Engine::Runtime> Boot(const std::string& prefsPath = ":memory:",
                                       Managers managers = Managers::TwoCurrencies,
                                       const std::function<void()>& beforeStart = {}) {
-    Orvo::RegisterManagerTypes();
     Engine::RuntimeOptions o;
     if (managers == Managers::TwoCurrencies) o.assetRoots.push_back(std::string(TIDEWICK_FIXTURE_DIR) + "/CurrencyHud");
     for (std::string root : {std::string(TIDEWICK_FIXTURE_DIR) + "/Managers2", std::string(TIDEWICK_FIXTURE_DIR),

@@ -35,6 +35,19 @@ struct BusProbe {
     }
 };
 
+// A headless runtime with the engine's systems over fixture folders (then all fixtures, then the
+// game's assets) with the manager scene loaded: the bus and every manager are initialised.
+inline std::unique_ptr<Engine::Runtime> MakeManagerSceneRuntime(const std::vector<std::string>& fixtureFolders = {}) {
+    Engine::RuntimeOptions o;
+    for (auto& folder : fixtureFolders) o.assetRoots.push_back(std::string(TIDEWICK_FIXTURE_DIR) + "/" + folder);
+    o.assetRoots.push_back(TIDEWICK_FIXTURE_DIR);
+    o.assetRoots.push_back(TIDEWICK_ASSET_DIR);
+    o.defaultSystems = true;
+    auto rt = MakeTestRuntime(o);
+    rt->Scenes().LoadNow("ManagerScene", Engine::LoadSceneMode::Single);
+    return rt;
+}
+
 // Boots the game headless over the given asset roots (fixture folders first, then the game's
 // assets) and drives its level cycle.
 class GameHarness {

@@ -18,7 +18,6 @@
 #include "game/core/AssetManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/MainManager.h"
-#include "game/core/ManagerTypes.h"
 #include "game/presentation/HapticController.h"
 #include "game/presentation/SettingsManager.h"
 #include "game/ui/GamePanel.h"
@@ -53,7 +52,6 @@ protected:
     void Boot(const std::string& prefs, std::optional<int> stored = std::nullopt) {
         settings = nullptr;
         rt.reset();
-        Orvo::RegisterManagerTypes();
         Engine::RuntimeOptions o;
         o.prefsPath = prefs;
         o.defaultSystems = true;

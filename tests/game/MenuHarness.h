@@ -8,16 +8,13 @@
 #include "engine/files/TypeRegistry.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInput.h"
-#include "engine/physics/PhysicsTypes.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UiEventSystem.h"
-#include "game/core/ManagerTypes.h"
 #include "game/economy/CurrencyManager.h"
 #include "game/presentation/SettingsManager.h"
 #include "game/ui/MenuManager.h"
-#include "game/ui/MenuTypes.h"
 #include "tests/game/GameHarness.h"
 
 
@@ -27,7 +24,7 @@ class MenuGame : public GameHarness {
 public:
     // Extra fixture roots come before the menu fixture and shadow it.
     explicit MenuGame(std::string prefsPath = ":memory:", std::vector<std::string> roots = {})
-        : GameHarness(Register(std::move(roots)), std::move(prefsPath)) {
+        : GameHarness(WithMenuFixture(std::move(roots)), std::move(prefsPath)) {
         Engine::UiEventSystem::CancelAll();
     }
     ~MenuGame() { Engine::UiEventSystem::CancelAll(); }
@@ -52,11 +49,7 @@ public:
     }
 
 private:
-    static std::vector<std::string> Register(std::vector<std::string> roots) {
-        Orvo::RegisterGameTypes();
-        Engine::RegisterPhysicsTypes();
-        Orvo::RegisterManagerTypes();
-        Orvo::RegisterMenuTypes();
+    static std::vector<std::string> WithMenuFixture(std::vector<std::string> roots) {
         roots.push_back("Menus");
         return roots;
     }

@@ -16,11 +16,11 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Image.h"
 #include "game/core/EventRunner.h"
-#include "game/core/ManagerTypes.h"
 #include "game/pooling/PoolElement.h"
 #include "game/core/MainManager.h"
 #include "game/pooling/PoolingManager.h"
 #include "tests/engine/TestRuntime.h"
+#include "tests/game/GameHarness.h"
 
 using Engine::GameObject;
 using Engine::Objects;
@@ -38,13 +38,7 @@ const glm::quat kIdentity{1, 0, 0, 0};
 class PoolingTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Orvo::RegisterManagerTypes();
-        Engine::RuntimeOptions o;
-        o.assetRoots = {std::string(TIDEWICK_FIXTURE_DIR) + "/Managers2", TIDEWICK_FIXTURE_DIR,
-                        TIDEWICK_ASSET_DIR};
-        o.defaultSystems = true;
-        rt = MakeTestRuntime(o);
-        rt->Scenes().LoadNow("ManagerScene", Engine::LoadSceneMode::Single);
+        rt = MakeManagerSceneRuntime({"Managers2"});
         rt->Scenes().LoadNow("PoolFixture", Engine::LoadSceneMode::Additive);
         pool = Objects::Find("Pool")->GetComponent<PoolingManager>();
         parked = pool->PoolParent();
@@ -225,11 +219,7 @@ TEST_F(PoolingTest, ATemplateWithoutAPoolElementStopsInitialisationNamingIt) {
 }
 
 TEST(PoolingData, TheGamesPoolsStandInPoolIdOrderAndBuildFromTheirTemplates) {
-    Orvo::RegisterManagerTypes();
-    Engine::RuntimeOptions o;
-    o.defaultSystems = true;
-    auto rt = MakeTestRuntime(o);
-    rt->Scenes().LoadNow("ManagerScene", Engine::LoadSceneMode::Single);
+    auto rt = MakeManagerSceneRuntime();
     auto* data = rt->Assets().Load<ScriptablePooling>("Managers/Pooling.asset.json");
     ASSERT_EQ(data->poolObjects.size(), 3u);
     // The game's pool, which the main manager initialised as the scene loaded.

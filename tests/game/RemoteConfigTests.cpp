@@ -10,13 +10,13 @@
 #include "engine/scene/SceneManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/MainManager.h"
-#include "game/core/ManagerTypes.h"
 #include "game/services/BoolVariable.h"
 #include "game/services/FloatVariable.h"
 #include "game/services/IntVariable.h"
 #include "game/services/RemoteConfigGetter.h"
 #include "game/services/RemoteConfigManager.h"
 #include "tests/engine/TestRuntime.h"
+#include "tests/game/GameHarness.h"
 
 using Orvo::Managers::MainManager;
 using Orvo::Managers::Events::LevelLoadedArgs;
@@ -36,13 +36,7 @@ struct CountingVariable : IntVariable {
 class RemoteConfigTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Orvo::RegisterManagerTypes();
-        Engine::RuntimeOptions o;
-        o.assetRoots = {std::string(TIDEWICK_FIXTURE_DIR) + "/Managers2", TIDEWICK_FIXTURE_DIR,
-                        TIDEWICK_ASSET_DIR};
-        o.defaultSystems = true;
-        rt = MakeTestRuntime(o);
-        rt->Scenes().LoadNow("ManagerScene", Engine::LoadSceneMode::Single);
+        rt = MakeManagerSceneRuntime({"Managers2"});
         rt->Scenes().LoadNow("RemoteFixture", Engine::LoadSceneMode::Additive);
         bus = MainManager::Instance()->EventManager();
         source = MainManager::Instance()->RemoteConfigManager();

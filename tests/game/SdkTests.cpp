@@ -20,7 +20,6 @@
 #include "game/core/EventManager.h"
 #include "game/core/EventRunner.h"
 #include "game/core/MainManager.h"
-#include "game/core/ManagerTypes.h"
 #include "game/services/AdsController.h"
 #include "game/services/SDKManager.h"
 #include "tests/engine/TestRuntime.h"
@@ -41,7 +40,6 @@ protected:
         log = fs::temp_directory_path() /
               ("tidewick-sdk-" + std::to_string(getpid()) + "-" + info->name() + ".jsonl");
         fs::remove(log);
-        Orvo::RegisterManagerTypes();
         Engine::RuntimeOptions o;
         o.defaultSystems = true;
         rt = MakeTestRuntime(o);
