@@ -34,9 +34,17 @@ int EventKey(const PlatformEvent& e) {
 }
 } // namespace
 
-InputSystem* InputSystem::Current() {
-    return Runtime::Exists() ? Runtime::Current().GetSystem<InputSystem>() : nullptr;
+namespace {
+InputSystem* current = nullptr;
+} // namespace
+
+InputSystem::InputSystem() { current = this; }
+
+InputSystem::~InputSystem() {
+    if (current == this) current = nullptr;
 }
+
+InputSystem* InputSystem::Current() { return current; }
 
 void InputSystem::PushPlatformEvent(const PlatformEvent& event) {
     queued_.push_back(event);

@@ -24,7 +24,9 @@ public:
     using PointerOverUIQuery = std::function<bool(glm::vec2)>;
 
     const char* Name() const override { return "Input"; }
-    // The input system of the running engine, or null when it has none.
+    InputSystem();
+    ~InputSystem() override;
+    // The input system made last and still alive; a plain pointer, as every reader asks each frame.
     static InputSystem* Current();
 
     void BeginFrame() override;
