@@ -7,6 +7,7 @@
 #include "game/core/MainManager.h"
 #include "game/core/ManagerTypes.h"
 #include "game/economy/PlayerPrefsManager.h"
+#include "game/gameplay/GameplayTypes.h"
 #include "game/levels/GameManager.h"
 #include "game/levels/LevelLoader.h"
 #include "game/levels/LevelManager.h"
@@ -36,6 +37,7 @@ void RegisterGameTypes() {
 
     RegisterManagerTypes();
     RegisterMenuTypes();
+    RegisterGameplayTypes();
 }
 
 } // namespace Orvo

@@ -1,0 +1,9 @@
+#include "game/gameplay/GameplayTypes.h"
+
+#include "engine/files/TypeRegistry.h"
+
+namespace Orvo {
+
+void RegisterSpawnTypes() {}
+
+} // namespace Orvo
