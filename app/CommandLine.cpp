@@ -18,6 +18,7 @@ template <class T> bool ParseNumber(const char* text, T& out) {
 const char* CommandLine::Usage() {
     return "usage: tidewick [--headless] [--frames N] [--seed N] [--prefs PATH] [--analytics PATH]\n"
            "                [--width W --height H] [--screenshot PATH] [--input PATH] [--log] [--help]\n"
+           "                [--autoplay] [--levels N] [--report PATH] [--record PATH]\n"
            "  --headless    run without a window, sound device or renderer (fixed 1/60 s frames);\n"
            "                without a display the game warns and runs this way by itself\n"
            "  --frames N    stop after N frames\n"
@@ -31,6 +32,12 @@ const char* CommandLine::Usage() {
            "                (needs the window: an error in headless runs)\n"
            "  --input PATH  play a scripted finger from a JSON file of press, move, release and\n"
            "                drag events at given frames\n"
+           "  --autoplay    let the autopilot play: it taps, steers and buys through the scripted\n"
+           "                finger, headless as fast as it goes, in the window at normal speed\n"
+           "  --levels N    stop once N levels are won (default 1 with --autoplay)\n"
+           "  --report PATH write a JSON report of the levels played: rounds, catches, money,\n"
+           "                upgrades and times (also for a replay with --input)\n"
+           "  --record PATH write the autopilot's finger as an --input file that replays the run\n"
            "  --log         print developer log lines to standard output\n"
            "  --help        print this text\n";
 }
@@ -84,6 +91,23 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
                         " to " + std::to_string(kMaxWindowSize) + ", got '" + v + "'";
                 return std::nullopt;
             }
+        } else if (a == "--autoplay") {
+            cl.autoplay = true;
+        } else if (a == "--levels") {
+            const char* v = value("--levels");
+            if (!v) return std::nullopt;
+            if (!ParseNumber(v, cl.levels) || cl.levels < 1) {
+                error = "--levels needs a whole number of levels, at least 1, got '" + std::string(v) + "'";
+                return std::nullopt;
+            }
+        } else if (a == "--report") {
+            const char* v = value("--report");
+            if (!v) return std::nullopt;
+            cl.reportPath = v;
+        } else if (a == "--record") {
+            const char* v = value("--record");
+            if (!v) return std::nullopt;
+            cl.recordPath = v;
         } else if (a == "--screenshot") {
             const char* v = value("--screenshot");
             if (!v) return std::nullopt;
@@ -95,6 +119,18 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
     }
     if (cl.headless && !cl.screenshotPath.empty()) {
         error = "screenshots need the window";
+        return std::nullopt;
+    }
+    if (cl.autoplay && !cl.inputPath.empty()) {
+        error = "--autoplay plays its own finger and cannot follow --input as well";
+        return std::nullopt;
+    }
+    if (!cl.recordPath.empty() && !cl.autoplay) {
+        error = "--record writes the autopilot's finger; it needs --autoplay";
+        return std::nullopt;
+    }
+    if (!cl.reportPath.empty() && (cl.reportPath == cl.recordPath || cl.reportPath == cl.inputPath)) {
+        error = "--report needs a file of its own, not the one of --record or --input";
         return std::nullopt;
     }
     if (cl.headless && (cl.width > 0 || cl.height > 0)) {

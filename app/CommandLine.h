@@ -18,6 +18,13 @@ struct CommandLine {
     std::string screenshotPath;
     bool log = false;
     bool help = false;
+    // The autopilot plays, through the scripted finger, until `levels` levels are won.
+    bool autoplay = false;
+    // Levels to win before the run stops; 0 when not asked (the autopilot then wins one).
+    int levels = 0;
+    // Where the run's report is written as JSON, and the autopilot's finger in the --input form.
+    std::string reportPath;
+    std::string recordPath;
 
     // Empty with `error` set when the arguments are not understood.
     static std::optional<CommandLine> Parse(int argc, char** argv, std::string& error);

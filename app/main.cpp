@@ -2,18 +2,21 @@
 #include <cstdlib>
 #include <memory>
 
+#include "app/AutoplaySession.h"
 #include "app/CommandLine.h"
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
-#include "engine/files/FileError.h"
+#include "engine/runtime/EngineTypes.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/core/FileError.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Window.h"
 #include "engine/platform/WindowRenderer.h"
-#include "engine/platform/WindowedLoop.h"
+#include "engine/runtime/WindowedLoop.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/publisher/PublisherSdk.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/UiDrawList.h"
 #include "game/core/GameTypes.h"
 
 namespace {
@@ -33,6 +36,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     Engine::Log::SetEcho(cl->log);
+    Engine::RegisterEngineTypes();
     Orvo::RegisterGameTypes();
 
     // Declared before the runtime so they outlive it, the window longest: the renderer frees its
@@ -74,7 +78,11 @@ int main(int argc, char** argv) {
     options.prefsPath = cl->prefsPath.empty() ? Engine::PreferenceStore::DefaultPath() : cl->prefsPath;
     if (!cl->analyticsPath.empty()) Engine::PublisherSdk::SetLogPath(cl->analyticsPath);
     Engine::Runtime runtime(options);
-    if (renderer) renderer->Attach(runtime);
+    Engine::RegisterEngineLoaders(runtime);
+    if (window) window->PublishScreen();
+    // The world and the UI drawn over it meet here, above both layers.
+    if (renderer) renderer->Attach(runtime, Engine::UiDrawList::Build);
+    App::AutoplaySession* autoplay = App::AutoplaySession::Attach(runtime, *cl);
 
     try {
         if (!cl->inputPath.empty()) Engine::InputSystem::Current()->SetScript(Engine::ScriptedInput::Load(cl->inputPath));
@@ -99,9 +107,10 @@ int main(int argc, char** argv) {
             if (runtime.QuitRequested()) break;
         }
     }
+    const int autoplayCode = autoplay ? autoplay->Finish() : 0;
     if (runtime.exitCode() != 0) {
         std::fprintf(stderr, "tidewick: %s\n", runtime.failure().c_str());
         return runtime.exitCode();
     }
-    return 0;
+    return autoplayCode;
 }

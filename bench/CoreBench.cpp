@@ -8,10 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/EngineTypes.h"
-#include "engine/core/Runtime.h"
+#include "engine/runtime/EngineTypes.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/scene/SceneLoop.h"
 #include "engine/files/FieldVisitor.h"
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
 
@@ -76,6 +77,7 @@ void BM_LoadSceneOf1000Objects(benchmark::State& state) {
         Engine::RuntimeOptions o;
         o.assetRoots = {root.string()};
         Engine::Runtime rt(o);
+        Engine::RegisterEngineLoaders(rt);
         for (auto _ : state) {
             Engine::Scene* scene = rt.Scenes().LoadNow("CoreBench1000", Engine::LoadSceneMode::Additive);
             benchmark::DoNotOptimize(scene);
@@ -95,13 +97,14 @@ void BM_FrameOfIdleObjects(benchmark::State& state) {
     Engine::RegisterEngineTypes();
     Engine::RuntimeOptions o;
     Engine::Runtime rt(o);
+    Engine::RegisterEngineLoaders(rt);
     Engine::SceneManager::CreateScene("Bench");
     for (int64_t i = 0; i < state.range(0); ++i) Engine::GameObject::Create("Idle")->AddComponent<BenchIdle>();
     // The first frames take each component off the hook lists it does not use.
     rt.RunFrames(3);
     for (auto _ : state) rt.Frame();
     state.counters["objects"] = static_cast<double>(state.range(0));
-    state.counters["hooked"] = static_cast<double>(rt.Hooks(Engine::Runtime::kUpdate).Size());
+    state.counters["hooked"] = static_cast<double>(rt.Loop().HookCount(Engine::HookSlot::Update));
 }
 BENCHMARK(BM_FrameOfIdleObjects)->Arg(0)->Arg(1000)->Unit(benchmark::kNanosecond);
 

@@ -3,8 +3,9 @@
 #include <memory>
 
 #include "bench/AllocationCounter.h"
+#include "engine/runtime/EngineTypes.h"
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/timers/Observable.h"
 #include "game/core/MainManager.h"
 #include "game/pooling/PoolingManager.h"
@@ -38,9 +39,11 @@ struct BenchSingleton : Orvo::Utility::MonoSingleton<BenchSingleton> {};
 
 // A singleton lookup once the instance is cached: the lock and one liveness test.
 void BM_CachedSingletonLookup(benchmark::State& state) {
+    Engine::RegisterEngineTypes();
     Orvo::RegisterGameTypes();
     Engine::RuntimeOptions o;
     Engine::Runtime rt(o);
+    Engine::RegisterEngineLoaders(rt);
     Engine::SceneManager::CreateScene("Bench");
     Engine::GameObject::Create("S")->AddComponent<BenchSingleton>();
     for (auto _ : state) benchmark::DoNotOptimize(BenchSingleton::Instance());
@@ -69,9 +72,11 @@ BENCHMARK(BM_RaiseEventAllocations);
 
 // A frame of 1,000 running timers (intervals and every-frame streams), and what it allocates.
 void BM_FrameOf1000Timers(benchmark::State& state) {
+    Engine::RegisterEngineTypes();
     Orvo::RegisterGameTypes();
     Engine::RuntimeOptions o;
     Engine::Runtime rt(o);
+    Engine::RegisterEngineLoaders(rt);
     int64_t ticks = 0;
     std::vector<Engine::Subscription> subs;
     for (int i = 0; i < 1000; ++i) {
@@ -93,12 +98,14 @@ BENCHMARK(BM_FrameOf1000Timers);
 
 // Handing a coin out of its pool and taking it back, as the lane does all through a round.
 void BM_PoolHandOutAndReturn(benchmark::State& state) {
+    Engine::RegisterEngineTypes();
     Orvo::RegisterGameTypes();
     Engine::RuntimeOptions o;
     o.defaultSystems = true;
     o.seed = 3;
     Engine::Log::SetEcho(false);
     Engine::Runtime rt(o);
+    Engine::RegisterEngineLoaders(rt);
     rt.Scenes().LoadNow("ManagerScene", Engine::LoadSceneMode::Single);
     auto* pool = Orvo::Managers::MainManager::Instance()->PoolingManager();
     // Warm up: every queue has gone round at least once.

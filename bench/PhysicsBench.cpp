@@ -14,13 +14,16 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "bench/AllocationCounter.h"
-#include "engine/core/Runtime.h"
+#include "engine/runtime/EngineTypes.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/Rope.h"
+#include "engine/physics/RopeParticleAttachment.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
@@ -92,11 +95,12 @@ struct EngineLane {
     PhysicsWorld* world = nullptr;
     Magnet* magnet = nullptr;
 
-    explicit EngineLane(bool withMagnet) {
+    explicit EngineLane(bool withMagnet, bool withLine = false) {
         RuntimeOptions options;
         options.headlessFrameTime = kStep;
         RegisterPhysicsTypes();
         rt = std::make_unique<Runtime>(options);
+        RegisterEngineLoaders(*rt);
         world = rt->AddSystem(std::make_unique<PhysicsWorld>());
         SceneManager::CreateScene("Lane");
         auto* floor = GameObject::Create("Floor");
@@ -117,7 +121,31 @@ struct EngineLane {
             magnet->mask = 1u << coinLayer;
             magnet->found.reserve(512);
         }
+        if (withLine) AddLine();
         rt->RunFrames(kWarmupSteps);
+    }
+
+    // The fishing line over the lane: a rope from a rod tip to a weight that swings on it.
+    void AddLine() {
+        float mid = (kRows - 1) * kSpacing * 0.5f;
+        auto* tip = GameObject::Create("Tip");
+        tip->transform().SetPosition({mid, 8, mid});
+        auto* weight = GameObject::Create("Weight");
+        weight->SetLayer(LayerMask::NameToLayer("Magnet"));
+        weight->transform().SetPosition({mid + 3, 8, mid});
+        weight->AddComponent<Rigidbody>()->SetDrag(0.2f);
+        weight->AddComponent<SphereCollider>()->SetRadius(0.3f);
+        auto* rope = GameObject::Create("Line")->AddComponent<Rope>();
+        rope->SetRestLength(4);
+        auto attach = [rope](GameObject& target, int particle, RopeAttachmentType type) {
+            auto* a = target.AddComponent<RopeParticleAttachment>();
+            a->SetTarget(&target.transform());
+            a->SetParticle(particle);
+            a->SetAttachmentType(type);
+            a->SetRope(rope);
+        };
+        attach(*tip, 0, RopeAttachmentType::Static);
+        attach(*weight, -1, RopeAttachmentType::Dynamic);
     }
 };
 
@@ -246,6 +274,16 @@ void BM_LaneEnginePhysicsStepOnly(benchmark::State& state) {
     ReportAllocs(state, heap, phys);
 }
 BENCHMARK(BM_LaneEnginePhysicsStepOnly)->Unit(benchmark::kMicrosecond)->Iterations(kTimedSteps);
+
+// The lane with the line in it: what one rope (the default 16 particles, 64 solver passes) adds.
+void BM_LaneEngineStepWithRope(benchmark::State& state) {
+    EngineLane lane(true, true);
+    long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
+    for (auto _ : state)
+        lane.rt->Frame();
+    ReportAllocs(state, heap, phys);
+}
+BENCHMARK(BM_LaneEngineStepWithRope)->Unit(benchmark::kMicrosecond)->Iterations(kTimedSteps);
 
 void BM_LaneSphereQuery(benchmark::State& state) {
     EngineLane lane(false);

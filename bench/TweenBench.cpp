@@ -6,7 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "engine/core/Runtime.h"
+#include "engine/runtime/EngineTypes.h"
+#include "engine/runtime/Runtime.h"
 #include "bench/AllocationCounter.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
@@ -20,8 +21,10 @@ namespace {
 // they are all still running whenever the benchmark samples a frame.
 struct TweenScene {
     TweenScene() {
+        Engine::RegisterEngineTypes();
         Orvo::RegisterGameTypes();
         runtime = std::make_unique<Engine::Runtime>(Engine::RuntimeOptions{});
+        Engine::RegisterEngineLoaders(*runtime);
         Engine::SceneManager::CreateScene("Bench");
         runner = runtime->AddSystem(std::make_unique<Engine::TweenRunner>());
         values.resize(kTweens);

@@ -84,6 +84,18 @@ def transition_hole():
     return size, size, pixel
 
 
+def cursor_ring():
+    """A white ring, tinted green or red by the magnet's cursor; 2 world units across."""
+    size = 200
+
+    def pixel(x, y):
+        outer = disc(100, 100, 96, x, y)
+        inner = disc(100, 100, 82, x, y)
+        return bytes((255, 255, 255, int(255 * max(0.0, outer - inner))))
+
+    return size, size, pixel
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -94,6 +106,7 @@ def main():
     write_png(out / "VibOff.png", *vibration_icon(False))
     write_png(out / "Coin.png", *coin_icon())
     write_png(out / "TransitionHole.png", *transition_hole())
+    write_png(out / "CursorRing.png", *cursor_ring())
 
 
 if __name__ == "__main__":

@@ -6,12 +6,14 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/core/Runtime.h"
-#include "engine/input/Screen.h"
+#include "engine/runtime/EngineTypes.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/ScreenDrawList.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture2D.h"
@@ -25,6 +27,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiDrawList.h"
 
 using namespace Engine;
 
@@ -79,9 +82,10 @@ int main(int argc, char** argv) {
                 context->glRenderer().c_str());
 
     Runtime runtime(RuntimeOptions{});
+
+    RegisterEngineLoaders(runtime);
     SceneManager::CreateScene("RenderCheck");
     Screen::SetSize(width, height);
-    Canvas::SetScreenSize(static_cast<float>(width), static_cast<float>(height));
 
     auto* cameraObject = GameObject::Create("Main Camera");
     cameraObject->SetTag("MainCamera");
@@ -165,7 +169,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "renderer: %s\n", renderer.lastError().c_str());
         return 1;
     }
-    renderer.RenderFrame(width, height);
+    ScreenDrawList screen;
+    UiDrawList::Build(screen, width, height);
+    renderer.RenderFrame(width, height, screen);
     if (!GlRenderer::WritePng(argv[1], width, height, renderer.ReadPixels(width, height))) {
         std::fprintf(stderr, "could not write %s\n", argv[1]);
         return 1;

@@ -3,7 +3,7 @@
 #include "engine/animation/AnimationClip.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace Engine {
 

@@ -1,7 +1,7 @@
 #include "engine/animation/AnimatorController.h"
 
 #include "engine/files/FieldVisitor.h"
-#include "engine/files/FileError.h"
+#include "engine/core/FileError.h"
 
 namespace Engine {
 

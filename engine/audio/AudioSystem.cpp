@@ -7,16 +7,16 @@
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/audio/WavFile.h"
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
+#include "engine/core/Context.h"
 #include "engine/files/AssetDatabase.h"
-#include "engine/files/FileError.h"
+#include "engine/core/FileError.h"
 
 namespace Engine {
 namespace {
-AudioSystem* current = nullptr;
 
 std::unique_ptr<AudioBackend> BackendForRuntime() {
-    bool headless = !Runtime::Exists() || Runtime::Current().headless();
+    const Context* context = Context::TryCurrent();
+    bool headless = !context || context->headless();
     return Audio::CreateBackend(headless, [](std::string warning) { Log::Warning(warning); });
 }
 } // namespace
@@ -26,21 +26,13 @@ AudioSystem::AudioSystem() : AudioSystem(BackendForRuntime()) {}
 AudioSystem::AudioSystem(std::unique_ptr<AudioBackend> backend) : backend_(std::move(backend)) {
     if (!backend_) throw std::invalid_argument("AudioSystem needs a backend");
     null_ = dynamic_cast<NullAudioBackend*>(backend_.get());
-    previous_ = current;
-    current = this;
-    RegisterClipLoader();
 }
 
-AudioSystem::~AudioSystem() {
-    if (current == this) current = previous_;
-}
+AudioSystem::~AudioSystem() = default;
 
 AudioSystem* AudioSystem::Current() {
-    return current;
-}
-
-void AudioSystem::RegisterClipLoader() {
-    if (Runtime::Exists()) RegisterAudioAssetLoaders(Runtime::Current().Assets());
+    Context* context = Context::TryCurrent();
+    return context ? context->Get<AudioSystem>() : nullptr;
 }
 
 void RegisterAudioAssetLoaders(AssetDatabase& assets) {

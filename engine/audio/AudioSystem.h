@@ -55,7 +55,6 @@ private:
         std::vector<int> sources;
     };
 
-    void RegisterClipLoader();
     void ReleaseDestroyedClips();
 
     std::unique_ptr<AudioBackend> backend_;
@@ -63,7 +62,6 @@ private:
     std::unordered_set<int> sources_;
     std::unordered_map<uint64_t, SharedClip> clips_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
-    AudioSystem* previous_ = nullptr;
 };
 
 // Teaches the asset database to load sound clips from WAV files; every runtime has it, so scenes

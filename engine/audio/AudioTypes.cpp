@@ -1,7 +1,7 @@
 #include "engine/audio/AudioTypes.h"
 
 #include "engine/audio/AudioSource.h"
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace Engine {
 

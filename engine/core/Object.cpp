@@ -1,8 +1,9 @@
 #include "engine/core/Object.h"
 
 #include <atomic>
-#include <cxxabi.h>
 #include <typeinfo>
+
+#include "engine/core/TypeName.h"
 
 namespace Engine {
 namespace {
@@ -13,13 +14,8 @@ Object::Object() : id_(nextId++), control_(std::make_shared<ObjectControl>()) { 
 
 Object::~Object() { control_->target = nullptr; }
 
-std::string Object::TypeName() const {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(*this).name(), nullptr, nullptr, &status);
-    std::string full = status == 0 && demangled ? demangled : typeid(*this).name();
-    std::free(demangled);
-    auto pos = full.rfind("::");
-    return pos == std::string::npos ? full : full.substr(pos + 2);
-}
+std::string Object::TypeName() const { return ShortTypeName(typeid(*this)); }
+
+std::string Object::ToString() const { return name_ + " (" + TypeName() + ")"; }
 
 } // namespace Engine

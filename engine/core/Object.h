@@ -29,6 +29,8 @@ public:
 
     // The type name as the files and the log print it.
     virtual std::string TypeName() const;
+    // How the log names this object: "<name> (<type>)" unless a kind says better.
+    virtual std::string ToString() const;
 
 protected:
     // Every Ref to this object reads empty from now on.

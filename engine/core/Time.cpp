@@ -1,10 +1,10 @@
 #include "engine/core/Time.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/core/Context.h"
 
 namespace Engine {
 namespace {
-TimeState& S() { return Runtime::Current().Clock(); }
+TimeState& S() { return Context::Current().clock(); }
 } // namespace
 
 float Time::time() { return static_cast<float>(S().inFixedStep ? S().fixedTime : S().time); }

@@ -6,12 +6,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Runtime.h"
+#include "engine/core/Context.h"
 #include "engine/files/FieldVisitor.h"
-#include "engine/files/FileError.h"
+#include "engine/core/FileError.h"
 #include "engine/files/JsonFieldReader.h"
 #include "engine/files/Prefab.h"
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace fs = std::filesystem;
 
@@ -24,7 +24,7 @@ bool EndsWith(const std::string& s, const std::string& end) {
 
 namespace detail {
 Object* LoadAssetErased(const std::string& path, const std::type_info& type, Object* (*cast)(Object*)) {
-    return Runtime::Current().Assets().LoadAs(path, type, cast);
+    return Context::Current().Get<AssetDatabase>()->LoadAs(path, type, cast);
 }
 } // namespace detail
 

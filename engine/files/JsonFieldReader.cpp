@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/files/FileError.h"
+#include "engine/core/FileError.h"
 #include "engine/scene/GameObject.h"
 
 namespace Engine {

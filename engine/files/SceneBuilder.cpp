@@ -1,11 +1,12 @@
 #include "engine/files/SceneBuilder.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/core/Context.h"
 #include "engine/files/AssetDatabase.h"
-#include "engine/files/FileError.h"
+#include "engine/files/AssetDatabase.h"
+#include "engine/core/FileError.h"
 #include "engine/files/JsonFieldReader.h"
 #include "engine/files/Prefab.h"
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
@@ -182,7 +183,7 @@ GameObject* Builder::BuildInstance(const json& data, RefScope& scope, const std:
         if (!kInstanceKeys.count(key)) reader.Fail(key, "unknown field");
     Prefab* prefab = nullptr;
     try {
-        prefab = Runtime::Current().Assets().Load<Prefab>(prefabPath);
+        prefab = Context::Current().Get<AssetDatabase>()->Load<Prefab>(prefabPath);
     } catch (const FileError& e) {
         reader.Fail("prefab", std::string("reference leads nowhere: ") + e.what());
     }

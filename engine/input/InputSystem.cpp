@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/core/Runtime.h"
+#include "engine/core/Context.h"
 #include "engine/core/Time.h"
 
 namespace Engine {
@@ -34,17 +34,14 @@ int EventKey(const PlatformEvent& e) {
 }
 } // namespace
 
-namespace {
-InputSystem* current = nullptr;
-} // namespace
+InputSystem::InputSystem() = default;
 
-InputSystem::InputSystem() { current = this; }
+InputSystem::~InputSystem() = default;
 
-InputSystem::~InputSystem() {
-    if (current == this) current = nullptr;
+InputSystem* InputSystem::Current() {
+    Context* context = Context::TryCurrent();
+    return context ? context->Get<InputSystem>() : nullptr;
 }
-
-InputSystem* InputSystem::Current() { return current; }
 
 void InputSystem::PushPlatformEvent(const PlatformEvent& event) {
     queued_.push_back(event);

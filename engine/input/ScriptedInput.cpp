@@ -5,7 +5,7 @@
 #include <glm/common.hpp>
 #include <nlohmann/json.hpp>
 
-#include "engine/files/FileError.h"
+#include "engine/core/FileError.h"
 #include "engine/files/JsonFieldReader.h"
 
 namespace Engine {

@@ -5,10 +5,8 @@
 #include <glm/vec3.hpp>
 
 #include "engine/physics/Bounds.h"
+#include "engine/physics/BulletDeleter.h"
 #include "engine/scene/Component.h"
-
-class btCollisionShape;
-class btCollisionObject;
 
 namespace Engine {
 
@@ -57,10 +55,10 @@ private:
     bool isTrigger_ = false;
     glm::vec3 center_{0};
 
-    // Owned; rebuilt when the shape or the scale changes.
-    btCollisionShape* shape_ = nullptr;
+    // Rebuilt when the shape or the scale changes.
+    BulletPtr<btCollisionShape> shape_;
     // This collider's own object when it is static or a trigger; otherwise it lives in its body.
-    btCollisionObject* object_ = nullptr;
+    BulletPtr<btCollisionObject> object_;
     Rigidbody* owner_ = nullptr;
     // Its place in the body's compound shape; -1 when the body holds the shape directly.
     int childIndex_ = -1;

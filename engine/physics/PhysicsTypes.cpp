@@ -1,10 +1,12 @@
 #include "engine/physics/PhysicsTypes.h"
 
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/Rope.h"
+#include "engine/physics/RopeParticleAttachment.h"
 #include "engine/physics/SphereCollider.h"
 
 namespace Engine {
@@ -16,6 +18,8 @@ void RegisterPhysicsTypes() {
     TypeRegistry::Component<BoxCollider>("BoxCollider");
     TypeRegistry::Component<SphereCollider>("SphereCollider");
     TypeRegistry::Component<CapsuleCollider>("CapsuleCollider");
+    TypeRegistry::Component<Rope>("Rope");
+    TypeRegistry::Component<RopeParticleAttachment>("RopeParticleAttachment");
     TypeRegistry::Asset<PhysicsSettings>("PhysicsSettings");
 }
 

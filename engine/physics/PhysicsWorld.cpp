@@ -5,22 +5,25 @@
 #include <limits>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletSoftBody/btDefaultSoftBodySolver.h>
+#include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
 
-#include "engine/core/Runtime.h"
+#include "engine/core/Context.h"
+#include "engine/core/HookCall.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/Rope.h"
 #include "engine/scene/GameObject.h"
 
 namespace Engine {
 namespace {
 
-PhysicsWorld* current = nullptr;
-
 // What a collision object stands for, kept in its user index 2.
-enum ObjectKind : int { kStaticCollider = 0, kBody = 1, kBodyTrigger = 2 };
+enum ObjectKind : int { kStaticCollider = 0, kBody = 1, kBodyTrigger = 2, kRope = 3 };
 
 Rigidbody* OwnerOf(const btCollisionObject* o) {
     switch (o->getUserIndex2()) {
@@ -54,12 +57,14 @@ Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
 // The collision matrix, applied when the broadphase first sees two objects' boxes meet, so a
 // pair the matrix rules out costs nothing afterwards. It also drops pairs that can never matter:
 // two parts of one body, and two things of which neither is moved by the simulation (unless one
-// is a trigger on a body).
+// is a trigger on a body). Ropes touch nothing: a line that snagged on coins and scenery would
+// stop the magnet it holds.
 struct LayerFilter : btOverlapFilterCallback {
     const std::array<uint32_t, 32>* masks = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
         auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
+        if (a->getUserIndex2() == kRope || b->getUserIndex2() == kRope) return false;
         if (!(((*masks)[static_cast<size_t>(a->getUserIndex())] >> b->getUserIndex()) & 1u)) return false;
         Rigidbody* ra = OwnerOf(a);
         Rigidbody* rb = OwnerOf(b);
@@ -71,19 +76,19 @@ struct LayerFilter : btOverlapFilterCallback {
 
 // The library refreshes every moving box at the start of a step. We refresh them right after the
 // step instead, so that queries between steps see where bodies are now, and skip the repeat.
-class SteppedWorld : public btDiscreteDynamicsWorld {
+class SteppedWorld : public btSoftRigidDynamicsWorld {
 public:
-    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    using btSoftRigidDynamicsWorld::btSoftRigidDynamicsWorld;
     bool aabbsFresh = false;
     void updateAabbs() override {
         if (aabbsFresh) {
             aabbsFresh = false;
             return;
         }
-        btDiscreteDynamicsWorld::updateAabbs();
+        btSoftRigidDynamicsWorld::updateAabbs();
     }
     void RefreshAabbs() {
-        btDiscreteDynamicsWorld::updateAabbs();
+        btSoftRigidDynamicsWorld::updateAabbs();
         aabbsFresh = true;
     }
 };
@@ -124,11 +129,7 @@ template <class Alive> void NotifyObject(GameObject& object, const Alive& alive,
         if (i >= components.size()) return;
         Component* c = components[i].get();
         if (c->isDestroyed()) continue;
-        try {
-            c->OnTriggerEnter(*other.Get());
-        } catch (const std::exception& e) {
-            Runtime::ReportFailure("OnTriggerEnter", c, e);
-        }
+        CallHook("OnTriggerEnter", c, [c, &other] { c->OnTriggerEnter(*other.Get()); });
     }
 }
 
@@ -145,20 +146,23 @@ void Notify(Collider* self, Collider* other) {
 
 } // namespace
 
+// Declared in the order they lean on each other, so they are freed the other way round: the world
+// last made goes first.
 struct PhysicsWorld::Impl {
-    btDefaultCollisionConfiguration config;
+    btSoftBodyRigidBodyCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
+    LayerFilter filter;
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    SteppedWorld world{&dispatcher, &broadphase, &solver, &config};
-    LayerFilter filter;
+    btDefaultSoftBodySolver softSolver;
     btEmptyShape emptyShape;
+    SteppedWorld world{&dispatcher, &broadphase, &solver, &config, &softSolver};
     mutable std::vector<const btDbvtNode*> stack;
+
+    BulletDeleter InWorld() { return BulletDeleter{&world}; }
 };
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
-    previous_ = current;
-    current = this;
     impl_->filter.masks = &masks_;
     impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
     // Boxes of resting bodies are refreshed too: a proxy left alone for a few steps moves to the
@@ -167,45 +171,36 @@ PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     impl_->stack.reserve(128);
     defaultSettings_ = std::make_unique<PhysicsSettings>();
     const PhysicsSettings* chosen = defaultSettings_.get();
-    if (Runtime::Exists() && Runtime::Current().Assets().Exists(kSettingsPath))
-        chosen = Runtime::Current().Assets().Load<PhysicsSettings>(kSettingsPath);
+    Context* context = Context::TryCurrent();
+    AssetDatabase* assets = context ? context->Get<AssetDatabase>() : nullptr;
+    if (assets && assets->Exists(kSettingsPath)) chosen = assets->Load<PhysicsSettings>(kSettingsPath);
     ApplySettings(*chosen);
 }
 
 PhysicsWorld::~PhysicsWorld() {
     // Components still registered outlive the world only at shutdown; cut them loose cleanly.
-    for (Collider* c : colliders_) {
-        if (c->object_) {
-            impl_->world.removeCollisionObject(c->object_);
-            delete c->object_;
-            c->object_ = nullptr;
-        }
+    // Ropes go first (their anchors point at bodies), then bodies (they use the colliders' shapes).
+    while (!ropes_.empty())
+        RemoveRope(ropes_.back());
+    while (!bodies_.empty())
+        DropBody(bodies_.back());
+    while (!colliders_.empty()) {
+        Collider* c = colliders_.back();
+        c->object_.reset();
         c->owner_ = nullptr;
-        c->world_ = nullptr;
+        DropCollider(c);
     }
-    for (Rigidbody* rb : bodies_) {
-        impl_->world.removeRigidBody(rb->body_);
-        delete rb->body_;
-        delete rb->compound_;
-        rb->body_ = nullptr;
-        rb->compound_ = nullptr;
-        rb->colliders_.clear();
-        rb->world_ = nullptr;
-    }
-    for (Collider* c : colliders_) {
-        delete c->shape_;
-        c->shape_ = nullptr;
-    }
-    if (current == this) current = previous_;
 }
 
 PhysicsWorld* PhysicsWorld::Current() {
-    return current;
+    Context* context = Context::TryCurrent();
+    return context ? context->Get<PhysicsWorld>() : nullptr;
 }
 
 void PhysicsWorld::SetGravity(const glm::vec3& g) {
     gravity_ = g;
     impl_->world.setGravity(ToBt(g));
+    impl_->world.getWorldInfo().m_gravity = ToBt(g);
 }
 
 void PhysicsWorld::ApplySettings(const PhysicsSettings& settings) {
@@ -235,13 +230,13 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
 
 void PhysicsWorld::ReinsertAll() {
     for (Rigidbody* rb : bodies_) {
-        impl_->world.removeRigidBody(rb->body_);
-        impl_->world.addRigidBody(rb->body_, -1, -1);
+        impl_->world.removeRigidBody(rb->body_.get());
+        impl_->world.addRigidBody(rb->body_.get(), -1, -1);
     }
     for (Collider* c : colliders_)
         if (c->object_) {
-            impl_->world.removeCollisionObject(c->object_);
-            impl_->world.addCollisionObject(c->object_, -1, -1);
+            impl_->world.removeCollisionObject(c->object_.get());
+            impl_->world.addCollisionObject(c->object_.get(), -1, -1);
         }
 }
 
@@ -260,8 +255,11 @@ void PhysicsWorld::AddCollider(Collider* c) {
 void PhysicsWorld::RemoveCollider(Collider* c) {
     ForgetTriggerPairs(c);
     DetachFromWorld(c);
-    delete c->shape_;
-    c->shape_ = nullptr;
+    DropCollider(c);
+}
+
+void PhysicsWorld::DropCollider(Collider* c) {
+    c->shape_.reset();
     Collider* last = colliders_.back();
     colliders_[c->slot_] = last;
     last->slot_ = c->slot_;
@@ -276,13 +274,13 @@ void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
     Transform& t = rb->transform();
     btRigidBody::btRigidBodyConstructionInfo info(0.f, nullptr, &impl_->emptyShape);
     info.m_startWorldTransform = ToBt(t.position(), t.rotation());
-    rb->body_ = new btRigidBody(info);
+    rb->body_ = BulletPtr<btRigidBody>(new btRigidBody(info), impl_->InWorld());
     rb->body_->setUserPointer(rb);
     rb->body_->setUserIndex(std::clamp(rb->gameObject().layer(), 0, 31));
     rb->body_->setUserIndex2(kBody);
     rb->seenVersion_ = t.version();
     rb->dampedFor_ = 0;
-    impl_->world.addRigidBody(rb->body_, -1, -1);
+    impl_->world.addRigidBody(rb->body_.get(), -1, -1);
     RebuildBody(rb);
     // Colliders already here (on this object or below) that were static or parts of an outer body
     // now belong to this one.
@@ -294,17 +292,54 @@ void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) {
     auto parts = rb->colliders_;
     for (Collider* c : parts)
         ResolveOwner(c, rb);
-    impl_->world.removeRigidBody(rb->body_);
-    delete rb->body_;
-    delete rb->compound_;
-    rb->body_ = nullptr;
-    rb->compound_ = nullptr;
+    DropBody(rb);
+}
+
+void PhysicsWorld::DropBody(Rigidbody* rb) {
+    for (Rope* rope : ropes_)
+        rope->ForgetBody(rb->body_.get());
+    // The body leaves the world as it is freed, and only then the compound it used.
+    rb->body_.reset();
+    rb->compound_.reset();
     rb->colliders_.clear();
     Rigidbody* last = bodies_.back();
     bodies_[rb->slot_] = last;
     last->slot_ = rb->slot_;
     bodies_.pop_back();
     rb->world_ = nullptr;
+}
+
+void PhysicsWorld::AddRope(Rope* rope) {
+    rope->world_ = this;
+    rope->slot_ = ropes_.size();
+    ropes_.push_back(rope);
+}
+
+void PhysicsWorld::RemoveRope(Rope* rope) {
+    rope->Leave();
+    Rope* last = ropes_.back();
+    ropes_[rope->slot_] = last;
+    last->slot_ = rope->slot_;
+    ropes_.pop_back();
+    rope->world_ = nullptr;
+}
+
+BulletPtr<btSoftBody> PhysicsWorld::MakeRopeBody(const std::vector<glm::vec3>& points, float particleMass,
+                                                 int layer) {
+    btAlignedObjectArray<btVector3> x;
+    btAlignedObjectArray<btScalar> m;
+    x.resize(static_cast<int>(points.size()));
+    m.resize(static_cast<int>(points.size()), particleMass);
+    for (size_t i = 0; i < points.size(); ++i)
+        x[static_cast<int>(i)] = ToBt(points[i]);
+    BulletPtr<btSoftBody> body(new btSoftBody(&impl_->world.getWorldInfo(), x.size(), &x[0], &m[0]),
+                               impl_->InWorld());
+    body->setUserIndex(std::clamp(layer, 0, 31));
+    body->setUserIndex2(kRope);
+    // Nothing in the game rests on a line, and a line that fell asleep would leave its load hanging.
+    body->setActivationState(DISABLE_DEACTIVATION);
+    impl_->world.addSoftBody(body.get(), -1, -1);
+    return body;
 }
 
 void PhysicsWorld::ResolveOwner(Collider* c, Rigidbody* excluded) {
@@ -332,8 +367,9 @@ void PhysicsWorld::ResolveOwner(Collider* c, Rigidbody* excluded) {
 
 void PhysicsWorld::AttachStatic(Collider* c) {
     Transform& t = c->transform();
-    auto* o = new btCollisionObject();
-    o->setCollisionShape(c->shape_);
+    c->object_ = BulletPtr<btCollisionObject>(new btCollisionObject(), impl_->InWorld());
+    btCollisionObject* o = c->object_.get();
+    o->setCollisionShape(c->shape_.get());
     o->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
     o->setUserPointer(c);
     o->setUserIndex(c->layer_);
@@ -350,7 +386,6 @@ void PhysicsWorld::AttachStatic(Collider* c) {
         o->setUserIndex2(kStaticCollider);
     }
     o->setCollisionFlags(flags);
-    c->object_ = o;
     c->childIndex_ = -1;
     c->seenVersion_ = t.version();
     impl_->world.addCollisionObject(o, -1, -1);
@@ -358,11 +393,7 @@ void PhysicsWorld::AttachStatic(Collider* c) {
 
 void PhysicsWorld::DetachFromWorld(Collider* c) {
     bool wasPartOfBody = c->owner_ && !c->object_;
-    if (c->object_) {
-        impl_->world.removeCollisionObject(c->object_);
-        delete c->object_;
-        c->object_ = nullptr;
-    }
+    c->object_.reset();
     if (Rigidbody* old = c->owner_) {
         auto& list = old->colliders_;
         list.erase(std::remove(list.begin(), list.end(), c), list.end());
@@ -376,25 +407,24 @@ void PhysicsWorld::BuildShape(Collider* c) {
     glm::vec3 scale = c->transform().lossyScale();
     c->Measure(scale);
     c->builtScale_ = scale;
-    delete c->shape_;
     const glm::vec3& d = c->dims_;
     switch (c->kind_) {
     case Collider::ShapeKind::Box:
-        c->shape_ = new btBoxShape(ToBt(d));
+        c->shape_.reset(new btBoxShape(ToBt(d)));
         break;
     case Collider::ShapeKind::Sphere:
-        c->shape_ = new btSphereShape(d.x);
+        c->shape_.reset(new btSphereShape(d.x));
         break;
     case Collider::ShapeKind::Capsule:
         switch (static_cast<int>(d.z)) {
         case 0:
-            c->shape_ = new btCapsuleShapeX(d.x, 2 * d.y);
+            c->shape_.reset(new btCapsuleShapeX(d.x, 2 * d.y));
             break;
         case 2:
-            c->shape_ = new btCapsuleShapeZ(d.x, 2 * d.y);
+            c->shape_.reset(new btCapsuleShapeZ(d.x, 2 * d.y));
             break;
         default:
-            c->shape_ = new btCapsuleShape(d.x, 2 * d.y);
+            c->shape_.reset(new btCapsuleShape(d.x, 2 * d.y));
             break;
         }
         break;
@@ -403,11 +433,11 @@ void PhysicsWorld::BuildShape(Collider* c) {
 }
 
 void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
-    btRigidBody* body = rb->body_;
+    btRigidBody* body = rb->body_.get();
     impl_->world.removeRigidBody(body);
+    // The body lets go of its shapes before any of them is freed.
     body->setCollisionShape(&impl_->emptyShape);
-    delete rb->compound_;
-    rb->compound_ = nullptr;
+    rb->compound_.reset();
     if (reshape) BuildShape(reshape);
 
     Collider* single = nullptr;
@@ -419,10 +449,10 @@ void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
         }
     Transform& bt = rb->transform();
     if (solids == 1 && &single->gameObject() == &rb->gameObject() && single->center_ == glm::vec3(0)) {
-        body->setCollisionShape(single->shape_);
+        body->setCollisionShape(single->shape_.get());
         single->childIndex_ = -1;
     } else if (solids > 0) {
-        rb->compound_ = new btCompoundShape(solids > 8);
+        rb->compound_.reset(new btCompoundShape(solids > 8));
         glm::quat inv = glm::inverse(bt.rotation());
         for (Collider* c : rb->colliders_) {
             if (c->isTrigger_) continue;
@@ -430,9 +460,9 @@ void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
             glm::vec3 p = inv * (ct.TransformPoint(c->center_) - bt.position());
             glm::quat q = inv * ct.rotation();
             c->childIndex_ = rb->compound_->getNumChildShapes();
-            rb->compound_->addChildShape(ToBt(p, q), c->shape_);
+            rb->compound_->addChildShape(ToBt(p, q), c->shape_.get());
         }
-        body->setCollisionShape(rb->compound_);
+        body->setCollisionShape(rb->compound_.get());
     }
     for (Collider* c : rb->colliders_)
         if (!c->isTrigger_) c->seenVersion_ = c->transform().version();
@@ -471,12 +501,12 @@ void PhysicsWorld::ColliderShapeChanged(Collider* c) {
         return;
     }
     if (c->object_) {
-        impl_->world.removeCollisionObject(c->object_);
+        impl_->world.removeCollisionObject(c->object_.get());
         BuildShape(c);
-        c->object_->setCollisionShape(c->shape_);
+        c->object_->setCollisionShape(c->shape_.get());
         Transform& t = c->transform();
         c->object_->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
-        impl_->world.addCollisionObject(c->object_, -1, -1);
+        impl_->world.addCollisionObject(c->object_.get(), -1, -1);
     }
 }
 
@@ -494,15 +524,15 @@ void PhysicsWorld::RefreshLayer(Collider* c) {
     c->layer_ = layer;
     if (c->object_) {
         c->object_->setUserIndex(layer);
-        impl_->world.removeCollisionObject(c->object_);
-        impl_->world.addCollisionObject(c->object_, -1, -1);
+        impl_->world.removeCollisionObject(c->object_.get());
+        impl_->world.addCollisionObject(c->object_.get(), -1, -1);
     }
 }
 
 // ---- the step -------------------------------------------------------------------------------
 
 void PhysicsWorld::SyncRigidbody(Rigidbody* rb) {
-    btRigidBody* body = rb->body_;
+    btRigidBody* body = rb->body_.get();
     Transform& t = rb->transform();
     if (rb->dampedFor_ != lastDt_ && lastDt_ > 0) rb->ApplyDamping(lastDt_);
     int layer = std::clamp(rb->gameObject().layer(), 0, 31);
@@ -557,7 +587,7 @@ void PhysicsWorld::SyncStatic(Collider* c) {
         return;
     }
     c->object_->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
-    impl_->world.updateSingleAabb(c->object_);
+    impl_->world.updateSingleAabb(c->object_.get());
 }
 
 void PhysicsWorld::SyncTransforms() {
@@ -572,7 +602,7 @@ void PhysicsWorld::SyncTransforms() {
 
 void PhysicsWorld::WriteBack() {
     for (Rigidbody* rb : bodies_) {
-        btRigidBody* body = rb->body_;
+        btRigidBody* body = rb->body_.get();
         bool wasMoved = rb->hasMovePosition_ || rb->hasMoveRotation_;
         rb->hasMovePosition_ = rb->hasMoveRotation_ = false;
         if (rb->isKinematic_ ? !wasMoved : !body->isActive()) continue;
@@ -635,10 +665,14 @@ void PhysicsWorld::DispatchTriggers() {
 void PhysicsWorld::PhysicsStep(float dt) {
     lastDt_ = dt;
     SyncTransforms();
+    for (Rope* rope : ropes_)
+        rope->BeforeStep();
     impl_->world.stepSimulation(dt, 0);
     impl_->world.RefreshAabbs();
     ++stepCount_;
     WriteBack();
+    for (Rope* rope : ropes_)
+        rope->AfterStep();
     CollectTriggerPairs();
     DispatchTriggers();
 }

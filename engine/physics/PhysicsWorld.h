@@ -10,6 +10,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/System.h"
+#include "engine/physics/BulletDeleter.h"
 #include "engine/physics/QueryTriggerInteraction.h"
 #include "engine/physics/RaycastHit.h"
 
@@ -17,11 +18,13 @@ namespace Engine {
 
 class Collider;
 class Rigidbody;
+class Rope;
 class PhysicsSettings;
 
-// The rigid-body world of the running engine. Each fixed step it moves bodies whose transforms
-// code has changed, steps the simulation once by exactly the fixed step, writes dynamic poses back
-// to their transforms and then calls OnTriggerEnter for the trigger overlaps that began.
+// The physics world of the running engine: rigid bodies, and ropes as soft bodies. Each fixed
+// step it moves bodies whose transforms code has changed, holds rope particles to what they are
+// attached to, steps the simulation once by exactly the fixed step, writes dynamic poses back to
+// their transforms and then calls OnTriggerEnter for the trigger overlaps that began.
 class PhysicsWorld final : public System {
 public:
     static constexpr const char* kSettingsPath = "Settings/PhysicsSettings.asset.json";
@@ -72,6 +75,7 @@ public:
 private:
     friend class Collider;
     friend class Rigidbody;
+    friend class Rope;
     struct Impl;
     struct TriggerPair {
         uint64_t a, b;
@@ -87,8 +91,16 @@ private:
 
     void AddCollider(Collider* c);
     void RemoveCollider(Collider* c);
+    // Frees what the world made for a collider or body and forgets it; the caller has placed the
+    // collider's parts and detached it from its body already.
+    void DropCollider(Collider* c);
+    void DropBody(Rigidbody* rb);
     void AddRigidbody(Rigidbody* rb);
     void RemoveRigidbody(Rigidbody* rb);
+    void AddRope(Rope* rope);
+    void RemoveRope(Rope* rope);
+    // A soft body of particles at `points` joined by nothing yet, in the world and never colliding.
+    BulletPtr<btSoftBody> MakeRopeBody(const std::vector<glm::vec3>& points, float particleMass, int layer);
     // Finds the body a collider belongs to now and moves it there if that has changed.
     void ResolveOwner(Collider* c, Rigidbody* excluded = nullptr);
     void AttachStatic(Collider* c);
@@ -125,6 +137,7 @@ private:
 
     std::vector<Collider*> colliders_;
     std::vector<Rigidbody*> bodies_;
+    std::vector<Rope*> ropes_;
     // Overlaps seen after the last step and the step before, sorted; their difference is the
     // entries to report. Both keep their storage between steps.
     std::vector<TriggerPair> touching_;
@@ -136,7 +149,6 @@ private:
     std::vector<PendingTrigger> pendingTriggers_;
     bool dispatching_ = false;
     mutable std::vector<Collider*> queryScratch_;
-    PhysicsWorld* previous_ = nullptr;
 };
 
 } // namespace Engine

@@ -6,12 +6,10 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/physics/BulletDeleter.h"
 #include "engine/physics/ForceMode.h"
 #include "engine/physics/RigidbodyConstraints.h"
 #include "engine/scene/Component.h"
-
-class btRigidBody;
-class btCompoundShape;
 
 namespace Engine {
 
@@ -71,6 +69,7 @@ public:
 private:
     friend class PhysicsWorld;
     friend class Collider;
+    friend class Rope;
 
     // Bullet clamps damping to [0, 1] and applies it as (1 - d)^dt; this finds the d that gives
     // our drag law at the step length in use.
@@ -86,10 +85,10 @@ private:
     bool isKinematic_ = false;
     RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
 
-    btRigidBody* body_ = nullptr;
-    // Owned when the body needs several parts or offset parts; null when it holds one collider's
+    BulletPtr<btRigidBody> body_;
+    // Set when the body needs several parts or offset parts; null when it holds one collider's
     // shape directly (the common single-collider case, which steps faster).
-    btCompoundShape* compound_ = nullptr;
+    BulletPtr<btCompoundShape> compound_;
     std::vector<Collider*> colliders_;
     PhysicsWorld* world_ = nullptr;
     size_t slot_ = 0;

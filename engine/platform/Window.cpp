@@ -6,12 +6,11 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
+#include "engine/core/Context.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/haptics/SdlRumbleHapticsBackend.h"
 #include "engine/input/InputSystem.h"
-#include "engine/input/Screen.h"
-#include "engine/ui/Canvas.h"
+#include "engine/core/Screen.h"
 
 namespace Engine {
 namespace {
@@ -98,7 +97,7 @@ std::unique_ptr<Window> Window::TryOpen(const WindowOptions& options, std::strin
     window->UpdateSize();
     float ddpi = 0;
     if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window->window_), &ddpi, nullptr, nullptr) == 0)
-        Screen::SetDpi(ddpi);
+        window->dpi_ = ddpi;
 
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER))
         for (int i = 0; i < SDL_NumJoysticks(); ++i)
@@ -147,8 +146,12 @@ void Window::UpdateSize() {
     SDL_GL_GetDrawableSize(window_, &pixelWidth_, &pixelHeight_);
     pointsToPixels_ = {pointsW > 0 ? float(pixelWidth_) / float(pointsW) : 1.f,
                        pointsH > 0 ? float(pixelHeight_) / float(pointsH) : 1.f};
+    if (Context::TryCurrent()) PublishScreen();
+}
+
+void Window::PublishScreen() const {
     Screen::SetSize(pixelWidth_, pixelHeight_);
-    Canvas::SetScreenSize(float(Screen::width()), float(Screen::height()));
+    if (dpi_ > 0) Screen::SetDpi(dpi_);
 }
 
 glm::vec2 Window::ToPixels(float x, float y) const {
@@ -204,12 +207,12 @@ void Window::CloseController(int32_t instanceId) {
 void Window::Handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
-        if (Runtime::Exists()) Runtime::Current().Quit();
+        if (Context* context = Context::TryCurrent()) context->Quit();
         break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-            if (Runtime::Exists()) Runtime::Current().Quit();
+            if (Context* context = Context::TryCurrent()) context->Quit();
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             UpdateSize();

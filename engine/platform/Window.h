@@ -38,7 +38,7 @@ public:
     Window& operator=(const Window&) = delete;
 
     // Hands every pending SDL event to the running engine: pointer events to its InputSystem,
-    // quitting to Runtime::Quit, resizes to Screen and Canvas. Call once per frame, before it.
+    // quitting to Runtime::Quit, resizes to Screen. Call once per frame, before it.
     void PumpEvents();
     void SwapBuffers();
 
@@ -51,6 +51,11 @@ public:
     // The drawable in pixels: what the GL context renders to.
     int pixelWidth() const { return pixelWidth_; }
     int pixelHeight() const { return pixelHeight_; }
+
+    // Gives the running engine this window's size and pixel density as its screen; the window
+    // opens before the engine exists, so the program calls this once the runtime is built, and
+    // resizes call it from then on.
+    void PublishScreen() const;
 
 private:
     Window() = default;
@@ -71,6 +76,7 @@ private:
     std::map<std::pair<int64_t, int64_t>, int> fingers_;
     int pixelWidth_ = 0;
     int pixelHeight_ = 0;
+    float dpi_ = 0;
     glm::vec2 pointsToPixels_{1.f};
     int vSyncCount_ = 0;
     bool vSyncActive_ = false;

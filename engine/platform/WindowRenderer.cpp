@@ -1,6 +1,8 @@
 #include "engine/platform/WindowRenderer.h"
 
-#include "engine/core/Runtime.h"
+#include <utility>
+
+#include "engine/runtime/Runtime.h"
 #include "engine/platform/Window.h"
 #include "engine/render/gl/GlRenderSystem.h"
 #include "engine/render/gl/GlRenderer.h"
@@ -21,8 +23,8 @@ std::unique_ptr<WindowRenderer> WindowRenderer::Create(const Window& window, std
     return result;
 }
 
-void WindowRenderer::Attach(Runtime& runtime) {
-    runtime.AddSystem(std::make_unique<GlRenderSystem>(renderer_.get()));
+void WindowRenderer::Attach(Runtime& runtime, ScreenDrawList::Builder screen) {
+    runtime.AddSystem(std::make_unique<GlRenderSystem>(renderer_.get(), std::move(screen)));
 }
 
 bool WindowRenderer::WriteScreenshot(const std::string& path, std::string& error) const {

@@ -2,6 +2,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/render/ScreenDrawList.h"
+
 namespace Engine {
 
 class GlRenderer;
@@ -20,8 +22,10 @@ public:
     WindowRenderer(const WindowRenderer&) = delete;
     WindowRenderer& operator=(const WindowRenderer&) = delete;
 
-    // Adds the render system that draws with this renderer to the runtime's frame loop.
-    void Attach(Runtime& runtime);
+    // Adds the render system that draws with this renderer to the runtime's frame loop: each
+    // frame the world, then what `screen` puts in the frame's screen list (the UI) over it. The
+    // caller composes the two, so this layer needs to know nothing of the UI.
+    void Attach(Runtime& runtime, ScreenDrawList::Builder screen);
     // Writes the frame the back buffer holds (drawn, not yet swapped) to `path` as PNG, at the
     // window's size in pixels. False with `error` set when it cannot be written.
     bool WriteScreenshot(const std::string& path, std::string& error) const;

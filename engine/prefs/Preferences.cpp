@@ -1,11 +1,11 @@
 #include "engine/prefs/Preferences.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/core/Context.h"
 #include "engine/prefs/PreferenceStore.h"
 
 namespace Engine {
 namespace {
-PreferenceStore& Store() { return Runtime::Current().Prefs(); }
+PreferenceStore& Store() { return *Context::Current().Get<PreferenceStore>(); }
 } // namespace
 
 bool Preferences::HasKey(const std::string& key) { return Store().HasKey(key); }

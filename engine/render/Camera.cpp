@@ -7,19 +7,22 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/files/FieldVisitor.h"
-#include "engine/input/Screen.h"
+#include "engine/core/Context.h"
+#include "engine/core/Screen.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
 namespace Engine {
 namespace {
-std::vector<Camera*>& Enabled() {
-    static std::vector<Camera*> cameras;
-    return cameras;
-}
+// The enabled cameras of the running engine, in the order they were enabled.
+struct EnabledCameras {
+    std::vector<Camera*> list;
+};
+
+std::vector<Camera*>& Enabled() { return Context::Current().State<EnabledCameras>().list; }
 
 void Forget(Camera* c) {
-    std::erase(Enabled(), c);
+    if (Context* context = Context::TryCurrent()) std::erase(context->State<EnabledCameras>().list, c);
 }
 } // namespace
 

@@ -78,12 +78,19 @@ void ParticleSystem::Update() {
     if (playing_ && !emitting_ && particles_.empty()) playing_ = false;
 }
 
+// Normally OnDisable has already taken it off the list; this covers objects freed without it.
+ParticleSystem::~ParticleSystem() {
+    RendererRegistry::Leave(listing_);
+}
+
 void ParticleSystem::OnEnable() {
+    RendererRegistry::Join(*this, listing_);
     if (playOnAwake) Play();
 }
 
 // A disabled effect leaves nothing behind; enabling it again starts clean.
 void ParticleSystem::OnDisable() {
+    RendererRegistry::Leave(listing_);
     Stop();
     Clear();
 }

@@ -4,6 +4,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
+#include "engine/render/RendererRegistry.h"
 #include "engine/scene/Component.h"
 
 namespace Engine {
@@ -39,6 +40,8 @@ public:
     float gravityModifier = 0.f;
     int maxParticles = 1000;
 
+    ~ParticleSystem() override;
+
     // Starts a new cycle from time 0; does nothing while already playing.
     void Play();
     // Ends emission at once; particles already out live their lifetime.
@@ -69,6 +72,7 @@ private:
     // Fractions of a particle owed by earlier frames, so low rates still emit on time.
     float owed_ = 0;
     std::vector<Particle> particles_;
+    RendererRegistry::Membership listing_;
 };
 
 } // namespace Engine

@@ -7,7 +7,18 @@
 
 namespace Engine {
 
-Renderer::~Renderer() = default;
+// Normally OnDisable has already taken it off the list; this covers objects freed without it.
+Renderer::~Renderer() {
+    RendererRegistry::Leave(listing_);
+}
+
+void Renderer::OnEnable() {
+    RendererRegistry::Join(*this, listing_);
+}
+
+void Renderer::OnDisable() {
+    RendererRegistry::Leave(listing_);
+}
 
 const Ref<Material>& Renderer::Slot(int slot) const {
     if (slot < 0 || slot >= materialCount())

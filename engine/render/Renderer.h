@@ -5,12 +5,14 @@
 
 #include "engine/core/Ref.h"
 #include "engine/render/Material.h"
+#include "engine/render/RendererRegistry.h"
 #include "engine/scene/Component.h"
 
 namespace Engine {
 
 // What every drawn thing shares: its material slots and its place in the draw order. The window's
-// renderer reads this state; nothing here draws.
+// renderer reads this state; nothing here draws. An enabled renderer is listed in the engine's
+// RendererRegistry, which is how the renderer finds it.
 //
 // Slot 0 is `sharedMaterial`; meshes with several parts use further slots. Materials are shared
 // assets until material() (or materialAt) is asked for: then the renderer takes its own copy,
@@ -34,6 +36,8 @@ public:
     std::vector<Material*> sharedMaterials() const;
     std::vector<Material*> materials();
 
+    void OnEnable() override;
+    void OnDisable() override;
     void VisitFields(FieldVisitor& v) override;
 
 protected:
@@ -48,6 +52,7 @@ private:
     // Copies made by material(); they live as long as the renderer, so a pointer handed out stays
     // good even after the slot is given another material.
     std::vector<std::unique_ptr<Material>> instances_;
+    RendererRegistry::Membership listing_;
 };
 
 } // namespace Engine

@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
-#include "engine/files/TypeRegistry.h"
-#include "engine/scene/Component.h"
+#include "engine/core/Context.h"
+#include "engine/core/HookCall.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace Engine {
 
 namespace detail {
-double CurrentGameTime() { return Runtime::Current().Clock().time; }
-double CurrentRealTime() { return Runtime::Current().Clock().unscaledTime; }
+double CurrentGameTime() { return Context::Current().clock().time; }
+double CurrentRealTime() { return Context::Current().clock().unscaledTime; }
 } // namespace detail
 
 RoutineScheduler::~RoutineScheduler() {
@@ -19,11 +19,11 @@ RoutineScheduler::~RoutineScheduler() {
         if (e.handle) e.handle.destroy();
 }
 
-RoutineHandle RoutineScheduler::Start(Component* owner, Routine routine) {
+RoutineHandle RoutineScheduler::Start(Object* owner, Routine routine) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
     uint64_t id = nextId_++;
-    entries_.push_back({id, Ref<Component>(owner), h});
+    entries_.push_back({id, Ref<Object>(owner), h});
     ++depth_;
     Resume(entries_.back());
     --depth_;
@@ -45,7 +45,7 @@ bool RoutineScheduler::Resume(Entry& entry) {
         try {
             std::rethrow_exception(promise.failure);
         } catch (const std::exception& ex) {
-            Runtime::ReportFailure("routine", e.owner.Get(), ex);
+            ReportHookFailure("routine", e.owner.Get(), ex);
         } catch (...) {
             Log::Error("Unknown failure in a routine");
         }
@@ -55,7 +55,7 @@ bool RoutineScheduler::Resume(Entry& entry) {
         e.handle = {};
         return false;
     }
-    e.suspendFrame = Runtime::Current().Clock().frameCount;
+    e.suspendFrame = Context::Current().clock().frameCount;
     return true;
 }
 
@@ -79,7 +79,7 @@ void RoutineScheduler::Stop(RoutineHandle handle) {
     if (depth_ == 0) Compact();
 }
 
-void RoutineScheduler::StopAll(const Component* owner) {
+void RoutineScheduler::StopAll(const Object* owner) {
     for (auto& e : entries_)
         if (e.handle && e.owner.Get() == owner) End(e);
     if (depth_ == 0) Compact();
@@ -103,7 +103,7 @@ void RoutineScheduler::Compact() {
 template <class Pred> void RoutineScheduler::ResumeWhere(Pred pred) {
     ++depth_;
     size_t n = entries_.size();
-    int64_t frame = Runtime::Current().Clock().frameCount;
+    int64_t frame = Context::Current().clock().frameCount;
     for (size_t i = 0; i < n; ++i) {
         Entry& e = entries_[i];
         if (!e.handle || e.stopped) continue;
@@ -144,7 +144,7 @@ void RoutineScheduler::ResumeFrame(double gameTime, double realTime) {
         }
     }
     for (auto& inv : due) {
-        Component* c = inv.owner.Get();
+        Object* c = inv.owner.Get();
         if (!c) continue;
         const MethodFn* fn = nullptr;
         for (const TypeInfo* t = TypeRegistry::Find(typeid(*c)); t && !fn; t = t->base) fn = t->FindMethod(inv.method);
@@ -152,11 +152,7 @@ void RoutineScheduler::ResumeFrame(double gameTime, double realTime) {
             Log::Error("Invoke: " + c->ToString() + " has no method named " + inv.method);
             continue;
         }
-        try {
-            (*fn)(c, MethodArg{});
-        } catch (const std::exception& e) {
-            Runtime::ReportFailure(inv.method.c_str(), c, e);
-        }
+        CallHook(inv.method.c_str(), c, [fn, c] { (*fn)(c, MethodArg{}); });
     }
 }
 
@@ -168,17 +164,17 @@ void RoutineScheduler::ResumeFixed() {
     ResumeWhere([](const RoutineWait& w, bool) { return w.kind == WaitKind::FixedUpdate; });
 }
 
-void RoutineScheduler::Invoke(Component* owner, const std::string& method, double at) {
-    invokes_.push_back({Ref<Component>(owner), method, at});
+void RoutineScheduler::Invoke(Object* owner, const std::string& method, double at) {
+    invokes_.push_back({Ref<Object>(owner), method, at});
 }
 
-void RoutineScheduler::CancelInvokes(const Component* owner) {
+void RoutineScheduler::CancelInvokes(const Object* owner) {
     invokes_.erase(std::remove_if(invokes_.begin(), invokes_.end(),
                                   [owner](const PendingInvoke& p) { return p.owner.Get() == owner; }),
                    invokes_.end());
 }
 
-bool RoutineScheduler::IsInvoking(const Component* owner, const std::string& method) const {
+bool RoutineScheduler::IsInvoking(const Object* owner, const std::string& method) const {
     return std::any_of(invokes_.begin(), invokes_.end(),
                        [&](const PendingInvoke& p) { return p.owner.Get() == owner && p.method == method; });
 }

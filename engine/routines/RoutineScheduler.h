@@ -7,23 +7,23 @@
 
 namespace Engine {
 
-class Component;
+class Object;
 
-// Runs the routines and the delayed method calls of every component. Routines resume in the
+// Runs the routines and the delayed method calls of every component (any object that owns them). Routines resume in the
 // order they were started.
 class RoutineScheduler {
 public:
     ~RoutineScheduler();
 
-    RoutineHandle Start(Component* owner, Routine routine);
+    RoutineHandle Start(Object* owner, Routine routine);
     void Stop(RoutineHandle handle);
-    void StopAll(const Component* owner);
+    void StopAll(const Object* owner);
     bool IsRunning(RoutineHandle handle) const;
     size_t RunningCount() const;
 
-    void Invoke(Component* owner, const std::string& method, double at);
-    void CancelInvokes(const Component* owner);
-    bool IsInvoking(const Component* owner, const std::string& method) const;
+    void Invoke(Object* owner, const std::string& method, double at);
+    void CancelInvokes(const Object* owner);
+    bool IsInvoking(const Object* owner, const std::string& method) const;
 
     // Frame-loop entry points.
     void ResumeFrame(double gameTime, double realTime);
@@ -33,13 +33,13 @@ public:
 private:
     struct Entry {
         uint64_t id;
-        Ref<Component> owner;
+        Ref<Object> owner;
         Routine::Handle handle;
         int64_t suspendFrame = 0;
         bool stopped = false;
     };
     struct PendingInvoke {
-        Ref<Component> owner;
+        Ref<Object> owner;
         std::string method;
         double at;
     };

@@ -1,15 +1,23 @@
 #include "engine/scene/Component.h"
 
+#include "engine/core/Context.h"
+#include "engine/core/HookCall.h"
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/routines/RoutineScheduler.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneLoop.h"
 
 namespace Engine {
 namespace {
-enum : uint8_t { kMissFixed = 1, kMissUpdate = 2, kMissLate = 4 };
+SceneLoop& Loop() { return *Context::Current().Get<SceneLoop>(); }
+RoutineScheduler& Routines() { return *Context::Current().Get<RoutineScheduler>(); }
+// Routines and invokes end with their component; after the engine has gone there is none left.
+RoutineScheduler* RoutinesIfRunning() {
+    Context* c = Context::TryCurrent();
+    return c ? c->Get<RoutineScheduler>() : nullptr;
 }
+} // namespace
 
 Component::~Component() = default;
 
@@ -29,78 +37,54 @@ void Component::SetEnabled(bool on) {
 
 void Component::CallAwake() {
     awoken_ = true;
-    try {
-        Awake();
-    } catch (const std::exception& e) {
-        Runtime::ReportFailure("Awake", this, e);
-    }
+    CallHook("Awake", this, [this] { Awake(); });
 }
 
 void Component::CallEnable() {
     if (enableCalled_ || destroyed_) return;
     enableCalled_ = true;
-    try {
-        OnEnable();
-    } catch (const std::exception& e) {
-        Runtime::ReportFailure("OnEnable", this, e);
-    }
+    CallHook("OnEnable", this, [this] { OnEnable(); });
     // OnEnable may have switched the component off again.
-    if (enableCalled_) Runtime::Current().OnComponentEnabled(this);
+    if (enableCalled_) Loop().OnComponentEnabled(this);
 }
 
 void Component::CallDisable() {
     if (!enableCalled_) return;
     enableCalled_ = false;
     ++disableEpoch_;
-    Runtime::Current().OnComponentDisabled(this);
-    try {
-        OnDisable();
-    } catch (const std::exception& e) {
-        Runtime::ReportFailure("OnDisable", this, e);
-    }
+    Loop().OnComponentDisabled(this);
+    CallHook("OnDisable", this, [this] { OnDisable(); });
 }
 
 // The base bodies only run for classes that do not override the hook; they take the component
 // off that hook's list so the loop never calls it again.
-void Component::FixedUpdate() {
-    hookMissing_ |= kMissFixed;
-    Runtime::Current().Hooks(Runtime::kFixedUpdate).Remove(this);
-}
-void Component::Update() {
-    hookMissing_ |= kMissUpdate;
-    Runtime::Current().Hooks(Runtime::kUpdate).Remove(this);
-}
-void Component::LateUpdate() {
-    hookMissing_ |= kMissLate;
-    Runtime::Current().Hooks(Runtime::kLateUpdate).Remove(this);
-}
+void Component::FixedUpdate() { Loop().DropHook(this, HookSlot::FixedUpdate); }
+void Component::Update() { Loop().DropHook(this, HookSlot::Update); }
+void Component::LateUpdate() { Loop().DropHook(this, HookSlot::LateUpdate); }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     if (!gameObject_ || !gameObject_->activeInHierarchy() || destroyed_) {
         Log::Error("Routine could not be started on " + ToString() + ": its object is inactive");
         return {};
     }
-    return Runtime::Current().Routines().Start(this, std::move(routine));
+    return Routines().Start(this, std::move(routine));
 }
 
-void Component::StopRoutine(RoutineHandle handle) { Runtime::Current().Routines().Stop(handle); }
+void Component::StopRoutine(RoutineHandle handle) { Routines().Stop(handle); }
 
 void Component::StopAllRoutines() {
-    if (Runtime::Exists()) Runtime::Current().Routines().StopAll(this);
+    if (RoutineScheduler* r = RoutinesIfRunning()) r->StopAll(this);
 }
 
 void Component::Invoke(const std::string& method, float delay) {
-    auto& rt = Runtime::Current();
-    rt.Routines().Invoke(this, method, rt.Clock().time + delay);
+    Routines().Invoke(this, method, Context::Current().clock().time + delay);
 }
 
 void Component::CancelInvoke() {
-    if (Runtime::Exists()) Runtime::Current().Routines().CancelInvokes(this);
+    if (RoutineScheduler* r = RoutinesIfRunning()) r->CancelInvokes(this);
 }
 
-bool Component::IsInvoking(const std::string& method) const {
-    return Runtime::Current().Routines().IsInvoking(this, method);
-}
+bool Component::IsInvoking(const std::string& method) const { return Routines().IsInvoking(this, method); }
 
 std::string Component::TypeName() const { return typeInfo_ ? typeInfo_->name : Object::TypeName(); }
 

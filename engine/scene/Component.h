@@ -59,13 +59,13 @@ public:
 
     std::string TypeName() const override;
     // "<object name> (<type>)", as the log prints a component.
-    std::string ToString() const;
+    std::string ToString() const override;
 
     template <class T> T* GetComponent() const;
 
 private:
     friend class GameObject;
-    friend class Runtime;
+    friend class SceneLoop;
     friend class HookList;
     friend class Objects;
     void CallEnable();

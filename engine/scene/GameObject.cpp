@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/core/Runtime.h"
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/HookCall.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 
@@ -134,11 +134,7 @@ void GameObject::DestroyNow() {
         for (auto& c : g->components_) {
             if (c->awoken_ && !c->destroyed_) {
                 c->destroyed_ = true;
-                try {
-                    c->OnDestroy();
-                } catch (const std::exception& e) {
-                    Runtime::ReportFailure("OnDestroy", c.get(), e);
-                }
+                CallHook("OnDestroy", c.get(), [&c] { c->OnDestroy(); });
             }
             c->destroyed_ = true;
             c->Invalidate();

@@ -80,7 +80,7 @@ private:
     friend class Scene;
     friend class Objects;
     friend class Component;
-    friend class Runtime;
+    friend class SceneLoop;
     friend class SceneBuilderAccess;
 
     Component* Attach(std::unique_ptr<Component> component, const TypeInfo* type);

@@ -2,14 +2,15 @@
 
 #include <algorithm>
 
-#include "engine/core/Runtime.h"
-#include "engine/files/Prefab.h"
-#include "engine/files/SceneBuilder.h"
+#include "engine/core/Context.h"
+#include "engine/core/HookCall.h"
+#include "engine/scene/SceneLoop.h"
+#include "engine/scene/SceneSource.h"
 
 namespace Engine {
 
 void Objects::Destroy(GameObject* object) {
-    if (object && object->IsAlive()) Runtime::Current().QueueDestroy(object);
+    if (object && object->IsAlive()) Context::Current().Get<SceneLoop>()->QueueDestroy(object);
 }
 
 void Objects::Destroy(Component* component) {
@@ -18,7 +19,7 @@ void Objects::Destroy(Component* component) {
         Destroy(&t->gameObject());
         return;
     }
-    Runtime::Current().QueueDestroy(component);
+    Context::Current().Get<SceneLoop>()->QueueDestroy(component);
 }
 
 void Objects::DestroyImmediate(GameObject* object) {
@@ -36,11 +37,7 @@ void Objects::DestroyImmediate(Component* component) {
     component->CancelInvoke();
     component->destroyed_ = true;
     if (component->awoken_) {
-        try {
-            component->OnDestroy();
-        } catch (const std::exception& e) {
-            Runtime::ReportFailure("OnDestroy", component, e);
-        }
+        CallHook("OnDestroy", component, [component] { component->OnDestroy(); });
     }
     component->Invalidate();
     auto& list = component->gameObject_->components_;
@@ -48,12 +45,12 @@ void Objects::DestroyImmediate(Component* component) {
 }
 
 GameObject* Objects::Instantiate(const Prefab& prefab, Transform* parent) {
-    return SceneBuilder::Instantiate(prefab, parent);
+    return SceneSource::Current().Instantiate(prefab, parent, nullptr);
 }
 
 GameObject* Objects::Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
                                  Transform* parent) {
-    return SceneBuilder::Instantiate(prefab, position, rotation, parent);
+    return SceneSource::Current().Instantiate(prefab, position, rotation, parent);
 }
 
 GameObject* Objects::Find(const std::string& name) {

@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
-#include "engine/files/FileError.h"
-#include "engine/files/SceneBuilder.h"
+#include "engine/core/Context.h"
+#include "engine/core/FileError.h"
+#include "engine/scene/SceneSource.h"
 #include "engine/scene/GameObject.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +26,7 @@ std::string NameOf(const std::string& buildPath) {
 }
 } // namespace
 
-SceneManager& SceneManager::Current() { return Runtime::Current().Scenes(); }
+SceneManager& SceneManager::Current() { return *Context::Current().Get<SceneManager>(); }
 
 SceneManager::SceneManager(std::vector<std::string> assetRoots) : assetRoots_(std::move(assetRoots)) {
     // A scene's build path is its file's path under the asset folder without the ".json" of the
@@ -115,7 +115,7 @@ void SceneManager::ProcessPending() {
                 DoLoad(ResolveBuildPath(p.path), p.mode);
             } catch (const FileError& e) {
                 p.op->error_ = e.what();
-                if (Runtime::Current().startingUp()) Runtime::Current().Fail(e.what());
+                if (Context::Current().startingUp()) Context::Current().Fail(e.what());
                 else Log::Error(e.what());
             }
         } else {
@@ -136,7 +136,7 @@ Scene* SceneManager::DoLoad(const std::string& buildPath, LoadSceneMode mode) {
     size_t i = static_cast<size_t>(std::find(buildScenes_.begin(), buildScenes_.end(), buildPath) - buildScenes_.begin());
     auto scene = std::make_unique<Scene>(NameOf(buildPath), buildPath, nextHandle_++);
     // Built apart first: a broken file leaves the loaded scenes as they were.
-    SceneBuilder::LoadSceneFile(*scene, buildFiles_.at(i), buildPath + kFileEnding);
+    SceneSource::Current().LoadSceneFile(*scene, buildFiles_.at(i), buildPath + kFileEnding);
     if (mode == LoadSceneMode::Single) {
         while (!scenes_.empty()) DoUnload(scenes_.back().get());
     }

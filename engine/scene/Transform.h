@@ -5,6 +5,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/math/Rotation.h"
 #include "engine/scene/Component.h"
 
 namespace Engine {
@@ -83,12 +84,5 @@ private:
     mutable bool dirty_ = true;
     uint64_t version_ = 0;
 };
-
-// Euler conversions shared with files and tweens.
-glm::quat EulerToQuat(const glm::vec3& degrees);
-glm::vec3 QuatToEuler(const glm::quat& q);
-// Normalised interpolation the short way round.
-glm::quat Nlerp(const glm::quat& a, const glm::quat& b, float t);
-glm::quat LookRotation(const glm::vec3& forward, const glm::vec3& up = {0, 1, 0});
 
 } // namespace Engine

@@ -1,17 +1,25 @@
 #include "engine/timers/Observable.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
+#include "engine/core/Context.h"
 #include "engine/scene/GameObject.h"
 
 namespace Engine {
+namespace {
+// Subscriptions may outlive the engine that ran them; then there is nothing left to end.
+TimerScheduler* RunningTimers() {
+    Context* c = Context::TryCurrent();
+    return c ? c->Get<TimerScheduler>() : nullptr;
+}
+} // namespace
 
 void Subscription::Dispose() {
-    if (id_ && Runtime::Exists()) Runtime::Current().Timers().Dispose(*this);
+    if (TimerScheduler* timers = RunningTimers(); id_ && timers) timers->Dispose(*this);
 }
 
 bool Subscription::IsDisposed() const {
-    return !id_ || !Runtime::Exists() || Runtime::Current().Timers().IsDisposed(*this);
+    TimerScheduler* timers = RunningTimers();
+    return !id_ || !timers || timers->IsDisposed(*this);
 }
 
 Observable Observable::Timer(float seconds, TimerSchedule schedule) {
@@ -65,7 +73,7 @@ Observable& Observable::TakeUntilDestroy(Component* component) {
 }
 
 Subscription Observable::Subscribe(std::function<void(int64_t)> onNext, std::function<void()> onCompleted) {
-    return Runtime::Current().Timers().Add(*this, std::move(onNext), std::move(onCompleted));
+    return Context::Current().Get<TimerScheduler>()->Add(*this, std::move(onNext), std::move(onCompleted));
 }
 
 Subscription TimerScheduler::Add(const Observable& o, std::function<void(int64_t)> onNext,

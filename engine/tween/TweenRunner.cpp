@@ -6,11 +6,11 @@
 #include <numbers>
 #include <string>
 
+#include "engine/core/Context.h"
 #include "engine/core/Log.h"
 
 namespace Engine {
 namespace {
-TweenRunner* current = nullptr;
 
 // Frame lengths do not add up to a round duration in floating point (fifty physics steps of
 // 0.02 come to a hair under one second), so a tween ends on the step that brings it within this
@@ -23,13 +23,14 @@ template <class T> T Lerp(const T& a, const T& b, float p) {
 }
 } // namespace
 
-TweenRunner::TweenRunner() { current = this; }
+TweenRunner::TweenRunner() = default;
 
-TweenRunner::~TweenRunner() {
-    if (current == this) current = nullptr;
+TweenRunner::~TweenRunner() = default;
+
+TweenRunner* TweenRunner::Current() {
+    Context* context = Context::TryCurrent();
+    return context ? context->Get<TweenRunner>() : nullptr;
 }
-
-TweenRunner* TweenRunner::Current() { return current; }
 
 Tween TweenRunner::Create(Kind kind, Record*& record) {
     uint32_t slot;

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/Screen.h"
 #include "engine/files/FieldVisitor.h"
 #include "engine/scene/Objects.h"
 #include "engine/ui/Graphic.h"
 
 namespace Engine {
 namespace {
-glm::vec2 screenSize{1080, 1920};
-
 void CollectGraphics(const Canvas& canvas, GameObject& go, std::vector<Graphic*>& out) {
     if (!go.activeInHierarchy()) return;
     // A nested canvas draws its own subtree at its own sort order.
@@ -30,12 +29,8 @@ float Canvas::ScaleFactorFor(glm::vec2 screen) const {
     return std::exp2(logWidth + (logHeight - logWidth) * match);
 }
 
-void Canvas::SetScreenSize(float width, float height) {
-    screenSize = {width, height};
-}
-
 glm::vec2 Canvas::ScreenSize() {
-    return screenSize;
+    return {static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
 }
 
 std::vector<Graphic*> Canvas::GraphicsInDrawOrder() {

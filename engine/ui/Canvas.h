@@ -26,7 +26,6 @@ public:
     glm::vec2 size() const { return ScreenSize() / scaleFactor(); }
 
     // The window sets the real screen size; headless runs keep the reference portrait screen.
-    static void SetScreenSize(float width, float height);
     static glm::vec2 ScreenSize();
 
     // Every active, enabled Graphic of every active canvas, back to front: canvases by sort order

@@ -1,11 +1,15 @@
 #include "engine/ui/DebugOverlay.h"
 
+#include "engine/core/Context.h"
+
 namespace Engine {
 namespace {
-std::vector<DebugLabel>& collected() {
-    static std::vector<DebugLabel> labels;
-    return labels;
-}
+// This frame's labels of the running engine.
+struct FrameLabels {
+    std::vector<DebugLabel> list;
+};
+
+std::vector<DebugLabel>& collected() { return Context::Current().State<FrameLabels>().list; }
 } // namespace
 
 void DebugOverlay::Label(const Rect& screenRect, std::string text, glm::vec4 color) {

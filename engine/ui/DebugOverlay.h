@@ -5,7 +5,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
-#include "engine/ui/Rect.h"
+#include "engine/render/Rect.h"
 
 namespace Engine {
 

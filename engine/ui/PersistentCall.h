@@ -3,7 +3,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/files/EnumTraits.h"
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 
 namespace Engine {

@@ -4,8 +4,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/render/Rect.h"
 #include "engine/scene/Component.h"
-#include "engine/ui/Rect.h"
 
 namespace Engine {
 

@@ -2,17 +2,20 @@
 
 #include <map>
 
+#include "engine/core/Context.h"
 #include "engine/core/Ref.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiRaycast.h"
 
 namespace Engine {
 namespace {
-// A Ref, so a button destroyed while held reads empty instead of dangling.
-std::map<int, Ref<Button>>& presses() {
-    static std::map<int, Ref<Button>> held;
-    return held;
-}
+// The running engine's held buttons by pointer. A Ref, so a button destroyed while held reads
+// empty instead of dangling.
+struct HeldButtons {
+    std::map<int, Ref<Button>> byPointer;
+};
+
+std::map<int, Ref<Button>>& presses() { return Context::Current().State<HeldButtons>().byPointer; }
 } // namespace
 
 void UiEventSystem::PointerDown(glm::vec2 screenPixel, int pointerId) {

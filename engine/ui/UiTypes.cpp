@@ -1,7 +1,7 @@
 #include "engine/ui/UiTypes.h"
 
 #include "engine/animation/Animator.h"
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"

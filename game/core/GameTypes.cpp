@@ -1,7 +1,6 @@
 #include "game/core/GameTypes.h"
 
-#include "engine/core/EngineTypes.h"
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 #include "game/core/AssetManager.h"
 #include "game/core/EditorGameSettings.h"
 #include "game/core/MainManager.h"
@@ -20,7 +19,6 @@ namespace Orvo {
 
 void RegisterGameTypes() {
     using Engine::TypeRegistry;
-    Engine::RegisterEngineTypes();
 
     TypeRegistry::Component<Managers::MainManager>("MainManager")
         .Method<&Managers::MainManager::Initialize>("Initialize");

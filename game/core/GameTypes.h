@@ -2,8 +2,9 @@
 
 namespace Orvo {
 
-// Registers every game component and data-asset type (and the engine's), so scene and asset files
-// can name them. Safe to call more than once.
+// Registers every game component and data-asset type, so scene and asset files can name them; the
+// engine's own types are registered beside it, where the engine is composed. Safe to call more
+// than once.
 void RegisterGameTypes();
 
 } // namespace Orvo

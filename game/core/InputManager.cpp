@@ -2,7 +2,7 @@
 
 #include "engine/files/FieldVisitor.h"
 #include "engine/input/Input.h"
-#include "engine/input/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/timers/Observable.h"
 #include "game/core/EventManager.h"
 #include "game/core/EventRunner.h"

@@ -1,7 +1,7 @@
 #include "game/core/MainManager.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/files/FieldVisitor.h"
@@ -11,6 +11,7 @@
 #include "game/core/EventManager.h"
 #include "engine/scene/Objects.h"
 #include "game/economy/CurrencyManager.h"
+#include "game/gameplay/CollectableController.h"
 #include "game/levels/GameManager.h"
 #include "game/pooling/PoolingManager.h"
 #include "game/presentation/AudioManager.h"
@@ -35,6 +36,7 @@ void MainManager::VisitFields(Engine::FieldVisitor& v) {
     v.Field("settingsManager", settingsManager);
     v.Field("poolingManager", poolingManager);
     v.Field("audioManager", audioManager);
+    v.Field("CollectableController", CollectableController);
 }
 
 void MainManager::Awake() {

@@ -19,6 +19,10 @@ namespace Orvo::Managers::Events {
 class EventManager;
 }
 
+namespace Orvo::Tidewick {
+class CollectableController;
+}
+
 namespace Orvo::Managers {
 
 class GameManager;
@@ -36,6 +40,9 @@ class PoolingManager;
 // event) and starts the level flow.
 class MainManager : public Orvo::Utility::MonoSingleton<MainManager> {
 public:
+    // The payout's money-icon launcher on the HUD; the magnet takes it on its first frame.
+    Engine::Ref<Orvo::Tidewick::CollectableController> CollectableController;
+
     MainManager();
     ~MainManager() override;
 

@@ -1,6 +1,6 @@
 #include "game/core/ManagerTypes.h"
 
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 #include "game/economy/CurrencyElement.h"
 #include "game/economy/CurrencyManager.h"
 #include "game/pooling/PoolElement.h"

@@ -1,10 +1,9 @@
 #pragma once
-#include <cxxabi.h>
 #include <mutex>
 #include <string>
-#include <typeinfo>
 
 #include "engine/core/Ref.h"
+#include "engine/core/TypeName.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
@@ -20,7 +19,7 @@ public:
         if (!m_Instance || m_ShuttingDown) {
             m_Instance = Engine::Ref<T>(Engine::Objects::FindObjectOfType<T>());
             if (!m_Instance) {
-                auto* go = Engine::GameObject::Create(FullTypeName() + " (Singleton)");
+                Engine::GameObject* go = Engine::GameObject::Create(Engine::TypeName<T>() + " (Singleton)");
                 m_Instance = Engine::Ref<T>(go->AddComponent<T>());
                 m_ShuttingDown = false;
             }
@@ -32,14 +31,6 @@ public:
 
     void OnDestroy() override { m_ShuttingDown = true; }
     void OnApplicationQuit() override { m_ShuttingDown = true; }
-
-    static std::string FullTypeName() {
-        int status = 0;
-        char* name = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
-        std::string full = status == 0 && name ? name : typeid(T).name();
-        std::free(name);
-        return full;
-    }
 
 private:
     inline static bool m_ShuttingDown = false;

@@ -1,9 +1,19 @@
 #include "game/gameplay/GameplayTypes.h"
 
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
+#include "game/economy/IncrementalManager.h"
+#include "game/gameplay/SmallObjectSpawner.h"
 
 namespace Orvo {
 
-void RegisterSpawnTypes() {}
+void RegisterSpawnTypes() {
+    using Engine::TypeRegistry;
+    TypeRegistry::Component<Tidewick::SmallObjectSpawner>("SmallObjectSpawner")
+        .Method<&Tidewick::SmallObjectSpawner::GetSpawnObjects>("GetSpawnObjects")
+        .Method<&Tidewick::SmallObjectSpawner::UpdateSmallObject>("UpdateSmallObject");
+    TypeRegistry::Component<Tidewick::IncrementalManager>("IncrementalManager")
+        .Method<&Tidewick::IncrementalManager::UpdateInc>("UpdateInc")
+        .Method<&Tidewick::IncrementalManager::GetMoney>("GetMoney");
+}
 
 } // namespace Orvo

@@ -1,8 +1,10 @@
 #include "game/levels/GameManager.h"
 
 #include "engine/core/Log.h"
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/scene/Objects.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "game/core/EditorGameSettings.h"
 #include "game/core/EventManager.h"
@@ -10,6 +12,8 @@
 #include "game/core/MainManager.h"
 #include "game/core/OrvoMonoBehaviour.h"
 #include "game/economy/UpgradePanel.h"
+#include "game/gameplay/GameClassesReferences.h"
+#include "game/gameplay/GameFlowManager.h"
 #include "engine/files/FieldVisitor.h"
 #include "game/util/ListExtension.h"
 
@@ -44,6 +48,21 @@ void GameManager::LevelLoaded(Events::EventArgs* args) {
     Game::OrvoMonoBehaviour::Initialize();
     if (main->EditorGameSettings()->controllerType == ControllerType::None) Events::EventRunner::LevelStart();
     if (UpgradePanel) UpgradePanel->InitializeUpgrade();
+    RegisterRound(main->LastLoadedScene());
+}
+
+// The registry of the scene just loaded, not one of a level scene still on its way out.
+void GameManager::RegisterRound(const std::string& levelScenePath) {
+    Tidewick::GameClassesReferences* found = nullptr;
+    for (auto* references : Engine::Objects::FindObjectsOfType<Tidewick::GameClassesReferences>()) {
+        if (!found) found = references;
+        if (references->gameObject().scene() && references->gameObject().scene()->path() == levelScenePath) {
+            found = references;
+            break;
+        }
+    }
+    if (found && found->GameFlowManager) found->GameFlowManager->RegisterGameFlowManager();
+    else Engine::Log::Warning("Level scene " + levelScenePath + " has no GameClassesReferences with a GameFlowManager: no round can start");
 }
 
 void GameManager::LoadLevel(Events::EventArgs*) {

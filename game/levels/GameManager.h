@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "engine/core/Ref.h"
 #include "engine/scene/Component.h"
 #include "game/core/EventArgs.h"
@@ -30,6 +32,7 @@ public:
 
 private:
     Scene::LevelList CreateLevelList() const;
+    void RegisterRound(const std::string& levelScenePath);
 
     int tutorialLevelCount = 0;
     int totalLevelCount = 0;

@@ -2,7 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/files/FieldVisitor.h"
-#include "engine/files/FileError.h"
+#include "engine/core/FileError.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"

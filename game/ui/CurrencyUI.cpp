@@ -1,6 +1,6 @@
 #include "game/ui/CurrencyUI.h"
 
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/files/FieldVisitor.h"
 #include "engine/routines/RoutineScheduler.h"

@@ -8,6 +8,7 @@
 #include "game/core/EditorGameSettings.h"
 #include "game/core/EventManager.h"
 #include "game/core/MainManager.h"
+#include "game/gameplay/TutorialController.h"
 #include "game/util/Delayer.h"
 
 namespace Orvo::Managers {
@@ -16,6 +17,7 @@ using Events::EventListener;
 
 void MenuManager::VisitFields(Engine::FieldVisitor& v) {
     v.Field("ProgressBarAnimator", ProgressBarAnimator);
+    v.Field("TutorialController", TutorialController);
     v.Field("gamePanel", gamePanel);
     v.Field("loadingPanel", loadingPanel);
     v.Field("failPanel", failPanel);

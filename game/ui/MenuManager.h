@@ -9,6 +9,10 @@
 #include "game/ui/LoadingPanel.h"
 #include "game/ui/PanelManager.h"
 
+namespace Orvo::Tidewick {
+class TutorialController;
+}
+
 namespace Orvo::Managers {
 
 // Owns the four panels and moves between them on the level events: the HUD during play, the
@@ -17,6 +21,7 @@ namespace Orvo::Managers {
 class MenuManager : public Engine::Component {
 public:
     Engine::Ref<Engine::Animator> ProgressBarAnimator;
+    Engine::Ref<Tidewick::TutorialController> TutorialController;
 
     void Awake() override;
     void Initialize();

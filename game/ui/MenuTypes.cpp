@@ -1,6 +1,6 @@
 #include "game/ui/MenuTypes.h"
 
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 #include "game/core/InputManager.h"
 #include "game/core/MobileInputManager.h"
 #include "game/economy/UpgradeButton.h"

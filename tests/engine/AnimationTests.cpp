@@ -11,7 +11,7 @@
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
 #include "engine/files/AssetDatabase.h"
-#include "engine/files/FileError.h"
+#include "engine/core/FileError.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/files/JsonFieldReader.h"
-#include "engine/input/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"

@@ -7,6 +7,10 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/tween/TweenRunner.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/input/InputSystem.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Listener.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -281,3 +285,30 @@ TEST_F(CoreTest, TimeScaleScalesGameTimeButNotRealTime) {
 }
 
 } // namespace
+
+TEST(EngineContext, NestedRuntimesHideAndRestoreEveryLayerAlike) {
+    Engine::RuntimeOptions options;
+    options.defaultSystems = true;
+    auto outer = MakeTestRuntime(options);
+    auto* input = Engine::InputSystem::Current();
+    auto* tweens = Engine::TweenRunner::Current();
+    auto* physics = Engine::PhysicsWorld::Current();
+    auto* audio = Engine::AudioSystem::Current();
+    ASSERT_TRUE(input && tweens && physics && audio);
+    {
+        auto inner = MakeTestRuntime();
+        EXPECT_EQ(&Engine::Runtime::Current(), inner.get());
+        EXPECT_EQ(Engine::InputSystem::Current(), nullptr);
+        EXPECT_EQ(Engine::TweenRunner::Current(), nullptr);
+        EXPECT_EQ(Engine::PhysicsWorld::Current(), nullptr);
+        EXPECT_EQ(Engine::AudioSystem::Current(), nullptr);
+    }
+    EXPECT_EQ(&Engine::Runtime::Current(), outer.get());
+    EXPECT_EQ(Engine::InputSystem::Current(), input);
+    EXPECT_EQ(Engine::TweenRunner::Current(), tweens);
+    EXPECT_EQ(Engine::PhysicsWorld::Current(), physics);
+    EXPECT_EQ(Engine::AudioSystem::Current(), audio);
+    outer.reset();
+    EXPECT_FALSE(Engine::Runtime::Exists());
+    EXPECT_EQ(Engine::InputSystem::Current(), nullptr);
+}

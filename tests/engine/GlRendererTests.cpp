@@ -5,12 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/input/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/ScreenDrawList.h"
 #include "engine/render/Sprite.h"
+#include "engine/render/SpriteRenderer.h"
 #include "engine/render/Texture2D.h"
+#include "engine/render/gl/GlProgram.h"
+#include "engine/render/gl/GlRenderSystem.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/HiddenGlContext.h"
 #include "engine/scene/GameObject.h"
@@ -20,6 +24,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiDrawList.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -45,7 +50,6 @@ protected:
         rt = MakeTestRuntime();
         SceneManager::CreateScene("Render");
         Screen::SetSize(kWidth, kHeight);
-        Canvas::SetScreenSize(kWidth, kHeight);
         renderer = std::make_unique<GlRenderer>();
         ASSERT_TRUE(renderer->Initialize()) << renderer->lastError();
 
@@ -62,8 +66,6 @@ protected:
         renderer.reset();
         rt.reset();
         context.reset();
-        Screen::SetSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
-        Canvas::SetScreenSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
     }
 
     MeshRenderer* AddShape(const char* mesh, glm::vec3 position, float size, const glm::vec4& color) {
@@ -87,7 +89,9 @@ protected:
     }
 
     void Render() {
-        renderer->RenderFrame(kWidth, kHeight);
+        ScreenDrawList screen;
+        UiDrawList::Build(screen, kWidth, kHeight);
+        renderer->RenderFrame(kWidth, kHeight, screen);
         pixels = renderer->ReadPixels(kWidth, kHeight);
         ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight * 4));
         if (const char* dir = std::getenv("TIDEWICK_RENDER_DUMP")) {
@@ -271,4 +275,84 @@ TEST_F(GlRendererTest, TextScalesWithTheCanvas) {
     const int big = InkIn(r->ScreenRect());
     EXPECT_GT(small, 0);
     EXPECT_GT(big, small * 6) << "three times the size covers about nine times the pixels";
+}
+
+// Things that sort equal (one sorting order, one depth) draw in scene order, as the scenes list
+// them, not in the order they happened to be enabled in; the later one in the hierarchy is on top.
+TEST_F(GlRendererTest, DrawsThatTieKeepSceneOrderWhateverTheOrderOfEnabling) {
+    const glm::vec4 red{0.9f, 0.1f, 0.1f, 1}, blue{0.1f, 0.1f, 0.9f, 1};
+    MeshRenderer* cubes[] = {AddShape("Cube", {-1.5f, 0, 0}, 2, red),
+                             AddShape("Cube", {-1.5f, 0, 0}, 2, blue)};
+    Sprite square(nullptr, {0, 0, 200, 200}, {0.5f, 0.5f});
+    SpriteRenderer* sprites[2];
+    for (int i = 0; i < 2; ++i) {
+        auto* go = GameObject::Create("Sprite");
+        go->transform().SetPosition({1.5f, 0, 0});
+        sprites[i] = go->AddComponent<SpriteRenderer>();
+        sprites[i]->sprite = Ref<Sprite>(&square);
+        sprites[i]->color = i == 0 ? red : blue;
+    }
+    for (int i : {1, 0}) {
+        cubes[i]->SetEnabled(false);
+        sprites[i]->SetEnabled(false);
+    }
+    for (int i : {1, 0}) {
+        cubes[i]->SetEnabled(true);
+        sprites[i]->SetEnabled(true);
+    }
+    Render();
+    Rgba cube = At(glm::vec2(camera->WorldToScreenPoint({-1.5f, 0, -1})));
+    EXPECT_GT(cube.b, cube.r) << "the blue cube, later in the scene, wins the tie of depth";
+    Rgba sprite = At(glm::vec2(camera->WorldToScreenPoint({1.5f, 0, 0})));
+    EXPECT_TRUE(Near(sprite, blue)) << "the blue sprite, later in the scene, is drawn over the red";
+}
+
+// The render system draws the world, then whatever its builder puts in the screen list, at the
+// Screen size.
+TEST_F(GlRendererTest, TheRenderSystemDrawsTheBuiltScreenListOverTheWorld) {
+    const glm::vec4 green{0.1f, 0.8f, 0.2f, 1};
+    AddShape("Cube", {0, 0, 0}, 4, {0.9f, 0.1f, 0.1f, 1});
+    glm::ivec2 askedFor{0};
+    GlRenderSystem system(renderer.get(), [&](ScreenDrawList& out, int width, int height) {
+        askedFor = {width, height};
+        const auto corner = [&](float x, float y) { return ScreenDrawList::Vertex{{x, y}, {0, 0}, green}; };
+        out.AddQuad(nullptr, corner(100, 200), corner(170, 200), corner(170, 280), corner(100, 280));
+    });
+    system.Render();
+    pixels = renderer->ReadPixels(kWidth, kHeight);
+    EXPECT_EQ(askedFor, glm::ivec2(kWidth, kHeight));
+    EXPECT_TRUE(Near(At(135, 240), green)) << "the screen list covers the cube";
+    EXPECT_FALSE(Near(At(135, 190), green)) << "and only where it was placed";
+    EXPECT_FALSE(Near(At(135, 190), kBackground)) << "the cube is drawn around it";
+}
+
+TEST_F(GlRendererTest, AProgramAnswersUniformLocationsFromItsOwnTable) {
+    GlProgram program;
+    std::string error;
+    ASSERT_TRUE(program.Build(GlProgram::HeaderForCurrentContext(), R"(
+in vec3 aPosition;
+uniform mat4 uMvp;
+uniform vec4 uTint[3];
+void main() { gl_Position = uMvp * vec4(aPosition + uTint[2].xyz, 1.0); }
+)",
+                              R"(
+uniform vec4 uTint[3];
+uniform float uUnused;
+out vec4 fragColor;
+void main() { fragColor = uTint[0]; }
+)",
+                              {"aPosition"}, error))
+        << error;
+    program.Use();
+    GLint current = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    const auto asked = [&](const char* name) {
+        return glGetUniformLocation(static_cast<GLuint>(current), name);
+    };
+    EXPECT_GE(program.Uniform("uMvp"), 0);
+    EXPECT_EQ(program.Uniform("uMvp"), asked("uMvp"));
+    EXPECT_EQ(program.Uniform("uTint"), asked("uTint[0]")) << "an array answers to its bare name";
+    EXPECT_EQ(program.Uniform("uTint[0]"), asked("uTint[0]"));
+    EXPECT_EQ(program.Uniform("uUnused"), -1) << "a uniform the program does not use has no location";
+    EXPECT_EQ(program.Uniform("uMissing"), -1);
 }

@@ -8,11 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/files/FileError.h"
+#include "engine/core/FileError.h"
 #include "engine/input/Dampening.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
-#include "engine/input/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/input/ScriptedInput.h"
 #include "tests/engine/TestRuntime.h"
 
@@ -293,10 +293,16 @@ TEST(InputDampening, TwoHalfStepsCoverTheSameGroundAsOneWholeStep) {
 }
 
 TEST(InputScreen, DefaultsToAPortraitPhoneAndTakesTheWindowSize) {
+    auto rt = MakeTestRuntime();
     EXPECT_EQ(Screen::width(), 1080);
     EXPECT_EQ(Screen::height(), 1920);
     EXPECT_GT(Screen::dpi(), 0.f);
     Screen::SetSize(0, 0);
     EXPECT_EQ(Screen::width(), 1) << "a minimised window must not make sizes zero";
-    Screen::SetSize(Screen::kDefaultWidth, Screen::kDefaultHeight);
+    Screen::SetSize(720, 1280);
+    {
+        auto nested = MakeTestRuntime();
+        EXPECT_EQ(Screen::width(), 1080) << "every engine starts with its own screen";
+    }
+    EXPECT_EQ(Screen::width(), 720) << "the outer engine's screen comes back when a nested one ends";
 }

@@ -5,6 +5,7 @@
 
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
+#include "engine/scene/SceneLoop.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/engine/TestRuntime.h"
 
@@ -81,9 +82,9 @@ TEST_F(LifecycleTest, AnInactiveObjectWakesOnlyWhenActivated) {
 TEST_F(LifecycleTest, ComponentsWithoutPerFrameHooksLeaveTheLists) {
     for (int i = 0; i < 10; ++i) GameObject::Create("Q")->AddComponent<Quiet>();
     rt->RunFrames(3);
-    EXPECT_EQ(rt->Hooks(Runtime::kUpdate).Size(), 0u);
-    EXPECT_EQ(rt->Hooks(Runtime::kFixedUpdate).Size(), 0u);
-    EXPECT_EQ(rt->Hooks(Runtime::kLateUpdate).Size(), 0u);
+    EXPECT_EQ(rt->Loop().HookCount(HookSlot::Update), 0u);
+    EXPECT_EQ(rt->Loop().HookCount(HookSlot::FixedUpdate), 0u);
+    EXPECT_EQ(rt->Loop().HookCount(HookSlot::LateUpdate), 0u);
 }
 
 namespace {

@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <glm/geometric.hpp>
 
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/render/RendererRegistry.h"
+#include "engine/render/ScreenDrawList.h"
 #include "engine/render/SpriteRenderer.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
@@ -265,4 +270,97 @@ TEST_F(RendererTest, ParticlesLeaveInsideTheConeAtTheStartSpeedAndReplayWhenReen
     go->SetActive(false);
     go->SetActive(true);
     EXPECT_FALSE(ps->isPlaying());
+}
+
+// The registry lists exactly what a search of the scenes would find, in the same order, however
+// things were made, enabled, moved and destroyed: that order is what draws that sort equal keep.
+TEST_F(RendererTest, TheRegistryListsWhatTheScenesHoldInSceneOrder) {
+    Scene* scenes[] = {SceneManager::GetActiveScene(), SceneManager::CreateScene("Second")};
+    std::mt19937 random(11);
+    auto roll = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    std::vector<Ref<GameObject>> objects;
+    auto pick = [&] { return objects[roll(static_cast<unsigned>(objects.size()))].Get(); };
+
+    for (int step = 0; step < 600; ++step) {
+        std::erase_if(objects, [](const Ref<GameObject>& o) { return !o; });
+        const unsigned action = objects.size() < 4 ? 0 : roll(7);
+        if (action == 0) {
+            auto* go = GameObject::Create("Object" + std::to_string(step), *scenes[roll(2)]);
+            for (unsigned i = 0, n = 1 + roll(3); i < n; ++i) {
+                const unsigned kind = roll(4);
+                if (kind == 0) go->AddComponent<MeshRenderer>();
+                if (kind == 1) go->AddComponent<SpriteRenderer>();
+                if (kind == 2) go->AddComponent<ParticleSystem>();
+                if (kind == 3) go->AddComponent<Camera>();
+            }
+            if (!objects.empty() && roll(3) > 0) go->transform().SetParent(&pick()->transform());
+            objects.push_back(Ref<GameObject>(go));
+        } else if (action == 1) {
+            GameObject* child = pick();
+            GameObject* parent = roll(4) == 0 ? nullptr : pick();
+            if (!parent || !parent->transform().IsChildOf(&child->transform()))
+                child->transform().SetParent(parent ? &parent->transform() : nullptr);
+        } else if (action == 2) {
+            pick()->transform().SetSiblingIndex(static_cast<int>(roll(6)));
+        } else if (action == 3) {
+            GameObject* go = pick();
+            go->SetActive(!go->activeSelf());
+        } else if (action == 4) {
+            const auto& components = pick()->components();
+            Component* c = components[roll(static_cast<unsigned>(components.size()))].get();
+            if (c != &c->transform()) c->SetEnabled(!c->enabled());
+        } else if (action == 5) {
+            GameObject* go = pick();
+            if (!go->transform().parent()) SceneManager::MoveGameObjectToScene(go, scenes[roll(2)]);
+        } else {
+            Objects::DestroyImmediate(pick());
+        }
+
+        RendererRegistry* registry = RendererRegistry::Current();
+        ASSERT_NE(registry, nullptr);
+        const RendererRegistry::Drawables& listed = registry->InSceneOrder();
+        ASSERT_EQ(listed.meshes, Objects::FindObjectsOfType<MeshRenderer>()) << "step " << step;
+        ASSERT_EQ(listed.sprites, Objects::FindObjectsOfType<SpriteRenderer>()) << "step " << step;
+        ASSERT_EQ(listed.particles, Objects::FindObjectsOfType<ParticleSystem>()) << "step " << step;
+        ASSERT_EQ(registry->size(), listed.meshes.size() + listed.sprites.size() + listed.particles.size())
+            << "disabled and destroyed ones have left; step " << step;
+    }
+}
+
+TEST_F(RendererTest, TheScreenDrawListKeepsItsOrderAndJoinsRunsOfOneTexture) {
+    Texture2D atlas(1, 1, std::vector<uint8_t>(4, 255));
+    const ScreenDrawList::Vertex v{};
+    ScreenDrawList list;
+    list.AddQuad(nullptr, v, v, v, v);
+    list.AddTriangle(nullptr, v, v, v);
+    list.AddQuad(&atlas, v, v, v, v);
+    list.AddText({"DejaVuSans", "Score", {}, 24, TextAnchor::MiddleCenter, glm::vec4(1), false});
+    list.AddTriangle(&atlas, v, v, v);
+
+    using Kind = ScreenDrawList::Command::Kind;
+    struct Expected {
+        Kind kind;
+        Texture2D* texture;
+        size_t first, count;
+    };
+    const std::vector<Expected> expected{{Kind::Triangles, nullptr, 0, 9},
+                                         {Kind::Triangles, &atlas, 9, 6},
+                                         {Kind::Text, nullptr, 0, 0},
+                                         {Kind::Triangles, &atlas, 15, 3}};
+    ASSERT_EQ(list.commands().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const ScreenDrawList::Command& c = list.commands()[i];
+        EXPECT_EQ(c.kind, expected[i].kind) << i;
+        if (c.kind == Kind::Text) continue;
+        EXPECT_EQ(c.texture, expected[i].texture) << i;
+        EXPECT_EQ(c.firstVertex, expected[i].first) << i;
+        EXPECT_EQ(c.vertexCount, expected[i].count) << i;
+    }
+    EXPECT_EQ(list.texts().at(list.commands()[2].textIndex).text, "Score");
+    EXPECT_EQ(list.vertices().size(), 18u);
+
+    list.Clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(list.vertices().empty());
+    EXPECT_TRUE(list.texts().empty());
 }

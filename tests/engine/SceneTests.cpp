@@ -7,8 +7,8 @@
 
 #include "engine/core/Log.h"
 #include "engine/files/FieldVisitor.h"
-#include "engine/files/FileError.h"
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/FileError.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/routines/RoutineScheduler.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"

@@ -404,9 +404,13 @@ TEST(TweenRunnerTest, WithoutARunnerMakingATweenFailsLoudlyAndHandlesDoNothing) 
     auto* go = GameObject::Create("Lonely");
     Tween kept;
     {
-        TweenRunner runner;
-        EXPECT_EQ(TweenRunner::Current(), &runner);
-        kept = Tweens::Scale(go->transform(), glm::vec3(2), 1.f);
+        // A nested engine with a runner; its tween outlives it.
+        auto inner = MakeTestRuntime();
+        auto* runner = inner->AddSystem(std::make_unique<TweenRunner>());
+        SceneManager::CreateScene("Inner");
+        auto* innerObject = GameObject::Create("Inner");
+        EXPECT_EQ(TweenRunner::Current(), runner);
+        kept = Tweens::Scale(innerObject->transform(), glm::vec3(2), 1.f);
     }
     EXPECT_EQ(TweenRunner::Current(), nullptr);
     EXPECT_FALSE(kept.IsActive());

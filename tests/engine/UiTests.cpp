@@ -3,11 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Screen.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
 #include "engine/core/Log.h"
 #include "engine/files/AssetDatabase.h"
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/render/ScreenDrawList.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture2D.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
@@ -19,6 +23,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiDrawList.h"
 #include "engine/ui/UiEventSystem.h"
 #include "engine/ui/UiRaycast.h"
 #include "engine/ui/UiTypes.h"
@@ -61,14 +66,13 @@ protected:
             .Method<&UiProbe::AddScore>("AddScore")
             .Method<&UiProbe::SetVolume>("SetVolume")
             .Method<&UiProbe::SetMuted>("SetMuted");
-        Canvas::SetScreenSize(1080, 1920);
+        Screen::SetSize(1080, 1920);
         UiEventSystem::CancelAll();
         DebugOverlay::BeginFrame();
     }
     void TearDown() override {
         UiEventSystem::CancelAll();
         rt.reset();
-        Canvas::SetScreenSize(1080, 1920);
     }
 
     static GameObject* MakeCanvas(int sortOrder = 0) {
@@ -124,7 +128,7 @@ TEST_F(UiTest, CanvasScaleFollowsWidthHeightOrALogBlend) {
     auto* canvas = MakeCanvas()->GetComponent<Canvas>();
     for (const Case& c : cases) {
         canvas->matchWidthOrHeight = c.match;
-        Canvas::SetScreenSize(c.screen.x, c.screen.y);
+        Screen::SetSize(static_cast<int>(c.screen.x), static_cast<int>(c.screen.y));
         EXPECT_NEAR(canvas->scaleFactor(), c.expected, 1e-4f)
             << c.screen.x << "x" << c.screen.y << " match " << c.match;
         EXPECT_NEAR(canvas->size().x * canvas->scaleFactor(), c.screen.x, 1e-2f)
@@ -207,7 +211,7 @@ TEST_F(UiTest, AnchorsPivotAndOffsetsPlaceRectsOnScreen) {
     SceneManager::CreateScene("Test");
     GameObject* canvas = MakeCanvas();
     for (const Case& c : cases) {
-        Canvas::SetScreenSize(c.screen.x, c.screen.y);
+        Screen::SetSize(static_cast<int>(c.screen.x), static_cast<int>(c.screen.y));
         RectTransform* r = MakeRect(c.name, canvas, c.anchorMin, c.anchorMax, c.pivot, c.position, c.size);
         ExpectRect(r->ScreenRect(), c.expected, c.name);
     }
@@ -463,6 +467,87 @@ TEST_F(UiTest, DebugLabelsLastOneFrame) {
     emitter->emit = false;
     rt->Frame();
     EXPECT_TRUE(DebugOverlay::labels().empty());
+}
+
+// What the renderer is handed for the UI: canvases by sort order, graphics in hierarchy order,
+// images as quads in screen pixels with their fill, fit and group alpha applied, labels as text
+// runs at their size in pixels, then the debug labels with their shadows on top.
+TEST_F(UiTest, TheUiDrawListHandsOverGraphicsInDrawOrderThenDebugLabels) {
+    SceneManager::CreateScene("Test");
+    GameObject* top = MakeCanvas(1);
+    GameObject* low = MakeCanvas(0);
+    auto* bar = MakeCentered("Bar", low, {200, 100})->AddComponent<Image>();
+    bar->color = {0, 1, 0, 1};
+    bar->type = Image::Type::Filled;
+    bar->SetFillAmount(0.25f);
+    MakeCentered("Hidden", low, {50, 50})->AddComponent<Image>()->color = {1, 1, 1, 0};
+
+    Texture2D texture(4, 2, std::vector<uint8_t>(4 * 2 * 4, 255));
+    Sprite sprite(&texture, {0, 0, 4, 2}, {0.5f, 0.5f});
+    GameObject* panelObject = MakeCentered("Panel", top, {400, 400});
+    panelObject->AddComponent<CanvasGroup>()->SetAlpha(0.5f);
+    auto* panel = panelObject->AddComponent<Image>();
+    panel->sprite = Ref<Sprite>(&sprite);
+    panel->preserveAspect = true;
+    auto* title = MakeStretched("Title", panelObject)->AddComponent<Text>();
+    title->text = "Level 3";
+    title->fontSize = 40;
+    title->alignment = TextAnchor::MiddleCenter;
+    DebugOverlay::Label(glm::vec2(12, 34), "fps 60", {1, 1, 0, 1});
+
+    ScreenDrawList list;
+    UiDrawList::Build(list, 1080, 1920);
+
+    using Kind = ScreenDrawList::Command::Kind;
+    ASSERT_EQ(list.commands().size(), 5u);
+    const std::vector<Kind> kinds{Kind::Triangles, Kind::Triangles, Kind::Text, Kind::Text, Kind::Text};
+    for (size_t i = 0; i < kinds.size(); ++i)
+        EXPECT_EQ(list.commands()[i].kind, kinds[i]) << i;
+    EXPECT_EQ(list.commands()[0].texture, nullptr) << "a plain image draws without a texture";
+    EXPECT_EQ(list.commands()[0].vertexCount, 6u) << "a transparent image adds nothing";
+    EXPECT_EQ(list.commands()[1].texture, &texture);
+
+    // Corners counter-clockwise from the lower left: lower left, lower right, upper right.
+    const auto& v = list.vertices();
+    ASSERT_EQ(v.size(), 12u);
+    struct Corner {
+        size_t index;
+        glm::vec2 position, uv;
+        glm::vec4 color;
+    };
+    const std::vector<Corner> corners{
+        {0, {440, 910}, {0, 0}, {0, 1, 0, 1}},      {1, {490, 910}, {0.25f, 0}, {0, 1, 0, 1}},
+        {2, {490, 1010}, {0.25f, 1}, {0, 1, 0, 1}}, {6, {340, 860}, {0, 0}, {1, 1, 1, 0.5f}},
+        {7, {740, 860}, {1, 0}, {1, 1, 1, 0.5f}},   {8, {740, 1060}, {1, 1}, {1, 1, 1, 0.5f}}};
+    for (const Corner& c : corners) {
+        EXPECT_EQ(v[c.index].position, c.position) << c.index;
+        EXPECT_EQ(v[c.index].uv, c.uv) << c.index;
+        EXPECT_EQ(v[c.index].color, c.color) << c.index;
+    }
+
+    const auto& texts = list.texts();
+    ASSERT_EQ(texts.size(), 3u);
+    const Rect titleRect{{340, 760}, {400, 400}};
+    const std::vector<ScreenDrawList::TextRun> runs{
+        {"DejaVuSans", "Level 3", titleRect, 40, TextAnchor::MiddleCenter, {1, 1, 1, 0.5f}, true},
+        {"DejaVuSans", "fps 60", {{13, 33}, {0, 0}}, 40, TextAnchor::UpperLeft, {0, 0, 0, 0.8f}, false},
+        {"DejaVuSans", "fps 60", {{12, 34}, {0, 0}}, 40, TextAnchor::UpperLeft, {1, 1, 0, 1}, false}};
+    for (size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(texts[i].font, runs[i].font) << i;
+        EXPECT_EQ(texts[i].text, runs[i].text) << i;
+        ExpectRect(texts[i].rect, runs[i].rect, "text " + std::to_string(i));
+        EXPECT_FLOAT_EQ(texts[i].pixelSize, runs[i].pixelSize) << i;
+        EXPECT_EQ(texts[i].alignment, runs[i].alignment) << i;
+        EXPECT_EQ(texts[i].color, runs[i].color) << i;
+        EXPECT_EQ(texts[i].wrap, runs[i].wrap) << i;
+    }
+
+    Screen::SetSize(540, 960);
+    list.Clear();
+    UiDrawList::Build(list, 540, 960);
+    ASSERT_EQ(list.texts().size(), 3u);
+    EXPECT_FLOAT_EQ(list.texts()[0].pixelSize, 20) << "labels scale with the canvas";
+    EXPECT_FLOAT_EQ(list.texts()[2].pixelSize, 20) << "debug labels follow the screen height";
 }
 
 // Clips keyframe UI values by name: a panel's group fades in while its bar drains.

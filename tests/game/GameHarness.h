@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Runtime.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/SceneManager.h"
 #include "game/core/EventManager.h"
 #include "game/core/EventRunner.h"

@@ -170,13 +170,16 @@ TEST_F(HapticsSettingsTest, OnADeviceWithoutHapticsARequestStillClosesTheGateFor
 }
 
 TEST_F(HapticsSettingsTest, DeactivatingTheControllerWhileItCoolsDoesNotShutTheGateForGood) {
+    // The first level pulses as its upgrades are applied; let that pass first.
+    rt->RunFrames(120);
     auto* controller = HapticController::Instance();
+    const size_t before = haptics->records.size();
     controller->Vibrate(HapticTypes::Success);
     controller->gameObject().SetActive(false);
     controller->gameObject().SetActive(true);
     rt->RunFrames(30);
     controller->Vibrate(HapticTypes::Success);
-    EXPECT_EQ(haptics->records.size(), 2u);
+    EXPECT_EQ(haptics->records.size(), before + 2);
 }
 
 } // namespace

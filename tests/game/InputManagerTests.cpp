@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/input/Screen.h"
+#include "engine/core/Screen.h"
 #include "game/core/EventRunner.h"
 #include "game/core/InputManager.h"
 #include "tests/game/MenuHarness.h"

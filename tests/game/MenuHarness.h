@@ -5,7 +5,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/files/FieldVisitor.h"
-#include "engine/files/TypeRegistry.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/scene/GameObject.h"

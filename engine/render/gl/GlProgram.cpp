@@ -56,7 +56,33 @@ bool GlProgram::Build(const std::string& header, const char* vertexSource, const
     }
     if (program_) glDeleteProgram(program_);
     program_ = program;
+    ReadUniforms();
     return true;
+}
+
+void GlProgram::ReadUniforms() {
+    uniforms_.clear();
+    GLint count = 0, longest = 0;
+    glGetProgramiv(program_, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(program_, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::string name(static_cast<size_t>(longest > 0 ? longest : 1), '\0');
+    for (GLint i = 0; i < count; ++i) {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program_, static_cast<GLuint>(i), longest, &length, &size, &type, name.data());
+        const std::string uniform(name.data(), static_cast<size_t>(length));
+        const GLint location = glGetUniformLocation(program_, uniform.c_str());
+        if (location < 0) continue; // a member of a uniform block has no location of its own
+        uniforms_[uniform] = location;
+        if (uniform.size() > 3 && uniform.ends_with("[0]"))
+            uniforms_[uniform.substr(0, uniform.size() - 3)] = location;
+    }
+}
+
+GLint GlProgram::Uniform(const std::string& name) const {
+    auto found = uniforms_.find(name);
+    return found != uniforms_.end() ? found->second : -1;
 }
 
 std::string GlProgram::HeaderForCurrentContext() {

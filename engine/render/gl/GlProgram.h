@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <epoxy/gl.h>
@@ -20,14 +21,20 @@ public:
     bool Build(const std::string& header, const char* vertexSource, const char* fragmentSource,
                const std::vector<const char*>& attributes, std::string& error);
     void Use() const { glUseProgram(program_); }
-    GLint Uniform(const char* name) const { return glGetUniformLocation(program_, name); }
+    // The location of an active uniform, read from the table made at link time rather than asked
+    // of the driver on every draw; -1 for a name the program does not use. An array answers to its
+    // name with or without "[0]".
+    GLint Uniform(const std::string& name) const;
     bool valid() const { return program_ != 0; }
 
     // "#version 300 es" with float precision when the context is GL ES, "#version 330 core" otherwise.
     static std::string HeaderForCurrentContext();
 
 private:
+    void ReadUniforms();
+
     GLuint program_ = 0;
+    std::unordered_map<std::string, GLint> uniforms_;
 };
 
 } // namespace Engine

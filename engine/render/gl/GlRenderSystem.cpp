@@ -1,12 +1,16 @@
 #include "engine/render/gl/GlRenderSystem.h"
 
-#include "engine/input/Screen.h"
+#include "engine/core/Screen.h"
 #include "engine/render/gl/GlRenderer.h"
 
 namespace Engine {
 
 void GlRenderSystem::Render() {
-    if (renderer_) renderer_->RenderFrame(Screen::width(), Screen::height());
+    if (!renderer_) return;
+    const int width = Screen::width(), height = Screen::height();
+    screenList_.Clear();
+    if (screen_) screen_(screenList_, width, height);
+    renderer_->RenderFrame(width, height, screenList_);
 }
 
 } // namespace Engine

@@ -1,15 +1,20 @@
 #pragma once
+#include <utility>
+
 #include "engine/core/System.h"
+#include "engine/render/ScreenDrawList.h"
 
 namespace Engine {
 
 class GlRenderer;
 
-// Draws the frame once the frame's logic has run. The window owns the renderer (it lives and dies
-// with the GL context) and presents what was drawn; without a renderer attached nothing is drawn.
+// Draws the frame once the frame's logic has run: the world, then the screen draw list that
+// `screen` fills (the UI) over it. The window owns the renderer (it lives and dies with the GL
+// context) and presents what was drawn; without a renderer attached nothing is drawn.
 class GlRenderSystem final : public System {
 public:
-    explicit GlRenderSystem(GlRenderer* renderer = nullptr) : renderer_(renderer) {}
+    explicit GlRenderSystem(GlRenderer* renderer = nullptr, ScreenDrawList::Builder screen = {})
+        : renderer_(renderer), screen_(std::move(screen)) {}
     const char* Name() const override { return "GlRender"; }
 
     void Attach(GlRenderer* renderer) { renderer_ = renderer; }
@@ -20,6 +25,9 @@ public:
 
 private:
     GlRenderer* renderer_;
+    ScreenDrawList::Builder screen_;
+    // Kept from frame to frame so a steady screen reuses its storage.
+    ScreenDrawList screenList_;
 };
 
 } // namespace Engine

@@ -4,10 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 
 #include <glm/geometric.hpp>
-#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <glm/mat3x3.hpp>
@@ -22,13 +20,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/GameObject.h"
-#include "engine/scene/Objects.h"
 #include "engine/scene/Transform.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/DebugOverlay.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/Image.h"
-#include "engine/ui/RectTransform.h"
 
 namespace Engine {
 namespace {
@@ -105,6 +97,9 @@ GlQuadBatch::Vertex V(glm::vec3 p, glm::vec2 uv, const glm::vec4& color) {
 GlQuadBatch::Vertex V(glm::vec2 p, glm::vec2 uv, const glm::vec4& color) {
     return {glm::vec3(p, 0), uv, color};
 }
+GlQuadBatch::Vertex V(const ScreenDrawList::Vertex& v) {
+    return V(v.position, v.uv, v.color);
+}
 
 glm::vec4 MaterialColor(const Material* m) {
     return m ? m->color() : glm::vec4(1);
@@ -112,16 +107,6 @@ glm::vec4 MaterialColor(const Material* m) {
 
 float ViewDepth(const glm::mat4& view, const glm::vec3& world) {
     return -(view * glm::vec4(world, 1)).z;
-}
-
-// Where a ray from the rect's centre at `angle` (clockwise from straight up) leaves the rect.
-glm::vec2 RadialEdgePoint(const Rect& rect, float angle) {
-    const glm::vec2 half = rect.size * 0.5f;
-    const glm::vec2 dir{std::sin(angle), std::cos(angle)};
-    float t = std::numeric_limits<float>::max();
-    if (std::abs(dir.x) > 1e-6f) t = std::min(t, half.x / std::abs(dir.x));
-    if (std::abs(dir.y) > 1e-6f) t = std::min(t, half.y / std::abs(dir.y));
-    return rect.center() + dir * t;
 }
 
 std::vector<std::u32string> SplitLines(const std::u32string& text) {
@@ -203,6 +188,10 @@ bool GlRenderer::Initialize() {
         }
     particleTexture_ = MakeTexture(kDisc, kDisc, disc.data(), true);
 
+    litUniforms_ = {lit_.Uniform("uModel"),  lit_.Uniform("uViewProjection"), lit_.Uniform("uNormalMatrix"),
+                    lit_.Uniform("uColor"),  lit_.Uniform("uToLight"),        lit_.Uniform("uLightColor"),
+                    lit_.Uniform("uAmbient")};
+    unlitUniforms_ = {unlit_.Uniform("uMvp")};
     unlit_.Use();
     glUniform1i(unlit_.Uniform("uTexture"), 0);
     lit_.Use();
@@ -211,7 +200,7 @@ bool GlRenderer::Initialize() {
     return true;
 }
 
-void GlRenderer::RenderFrame(int widthPx, int heightPx) {
+void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& screen) {
     if (!initialized_ || widthPx <= 0 || heightPx <= 0) return;
     ReleaseDeadTextures();
     glViewport(0, 0, widthPx, heightPx);
@@ -221,12 +210,14 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx) {
 
     Camera* camera = Camera::main();
     Clear(camera);
-    if (camera) {
+    RendererRegistry* registry = RendererRegistry::Current();
+    if (camera && registry) {
+        const RendererRegistry::Drawables& drawables = registry->InSceneOrder();
         const glm::mat4 viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();
-        DrawMeshes(*camera, viewProjection);
-        DrawSpritesAndParticles(*camera, viewProjection);
+        DrawMeshes(*camera, viewProjection, drawables.meshes);
+        DrawSpritesAndParticles(*camera, viewProjection, drawables);
     }
-    DrawUi(widthPx, heightPx);
+    DrawScreen(screen, widthPx, heightPx);
 }
 
 void GlRenderer::Clear(const Camera* camera) {
@@ -248,9 +239,10 @@ void GlRenderer::Clear(const Camera* camera) {
     }
 }
 
-void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjection) {
+void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjection,
+                            const std::vector<MeshRenderer*>& renderers) {
     std::vector<MeshRenderer*> opaque, transparent;
-    for (MeshRenderer* r : Objects::FindObjectsOfType<MeshRenderer>()) {
+    for (MeshRenderer* r : renderers) {
         if (!r->sharedMesh()) continue;
         (MaterialColor(r->sharedMaterial()).a < 1.f ? transparent : opaque).push_back(r);
     }
@@ -261,10 +253,10 @@ void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjectio
     });
 
     lit_.Use();
-    glUniformMatrix4fv(lit_.Uniform("uViewProjection"), 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3fv(lit_.Uniform("uToLight"), 1, glm::value_ptr(-glm::normalize(lightDirection)));
-    glUniform3fv(lit_.Uniform("uLightColor"), 1, glm::value_ptr(lightColor));
-    glUniform3fv(lit_.Uniform("uAmbient"), 1, glm::value_ptr(ambientColor));
+    glUniformMatrix4fv(litUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3fv(litUniforms_.toLight, 1, glm::value_ptr(-glm::normalize(lightDirection)));
+    glUniform3fv(litUniforms_.lightColor, 1, glm::value_ptr(lightColor));
+    glUniform3fv(litUniforms_.ambient, 1, glm::value_ptr(ambientColor));
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -291,9 +283,9 @@ void GlRenderer::DrawMesh(const MeshRenderer& renderer) {
     // A mirroring scale turns the winding around; the front face follows it so culling still
     // removes the back.
     glFrontFace(glm::determinant(glm::mat3(model)) < 0 ? GL_CW : GL_CCW);
-    glUniformMatrix4fv(lit_.Uniform("uModel"), 1, GL_FALSE, glm::value_ptr(model));
-    glUniformMatrix3fv(lit_.Uniform("uNormalMatrix"), 1, GL_FALSE, glm::value_ptr(normalMatrix));
-    glUniform4fv(lit_.Uniform("uColor"), 1, glm::value_ptr(MaterialColor(material)));
+    glUniformMatrix4fv(litUniforms_.model, 1, GL_FALSE, glm::value_ptr(model));
+    glUniformMatrix3fv(litUniforms_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
+    glUniform4fv(litUniforms_.color, 1, glm::value_ptr(MaterialColor(material)));
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, TextureFor(material ? material->mainTexture() : nullptr));
     glBindVertexArray(buffers.vao);
@@ -301,7 +293,8 @@ void GlRenderer::DrawMesh(const MeshRenderer& renderer) {
     glBindVertexArray(0);
 }
 
-void GlRenderer::DrawSpritesAndParticles(const Camera& camera, const glm::mat4& viewProjection) {
+void GlRenderer::DrawSpritesAndParticles(const Camera& camera, const glm::mat4& viewProjection,
+                                         const RendererRegistry::Drawables& drawables) {
     struct Item {
         int order;
         float depth;
@@ -310,10 +303,10 @@ void GlRenderer::DrawSpritesAndParticles(const Camera& camera, const glm::mat4& 
     };
     const glm::mat4 view = camera.ViewMatrix();
     std::vector<Item> items;
-    for (SpriteRenderer* s : Objects::FindObjectsOfType<SpriteRenderer>())
+    for (SpriteRenderer* s : drawables.sprites)
         if (s->sprite)
             items.push_back({s->sortingOrder, ViewDepth(view, s->transform().position()), s, nullptr});
-    for (ParticleSystem* p : Objects::FindObjectsOfType<ParticleSystem>())
+    for (ParticleSystem* p : drawables.particles)
         if (!p->particles().empty()) {
             auto* r = p->gameObject().GetComponent<Renderer>();
             items.push_back(
@@ -326,7 +319,7 @@ void GlRenderer::DrawSpritesAndParticles(const Camera& camera, const glm::mat4& 
     });
 
     unlit_.Use();
-    glUniformMatrix4fv(unlit_.Uniform("uMvp"), 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniformMatrix4fv(unlitUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     const glm::mat4 cameraToWorld = glm::inverse(view);
@@ -383,110 +376,44 @@ void GlRenderer::DrawSpritesAndParticles(const Camera& camera, const glm::mat4& 
     glDepthMask(GL_TRUE);
 }
 
-void GlRenderer::DrawUi(int widthPx, int heightPx) {
+void GlRenderer::DrawScreen(const ScreenDrawList& screen, int widthPx, int heightPx) {
     batch_.Flush();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     unlit_.Use();
-    const glm::mat4 screen =
+    const glm::mat4 pixels =
         glm::ortho(0.f, static_cast<float>(widthPx), 0.f, static_cast<float>(heightPx), -1.f, 1.f);
-    glUniformMatrix4fv(unlit_.Uniform("uMvp"), 1, GL_FALSE, glm::value_ptr(screen));
+    glUniformMatrix4fv(unlitUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(pixels));
 
-    for (Graphic* g : Canvas::GraphicsInDrawOrder()) {
-        RectTransform* rt = g->rectTransform();
-        if (!rt) continue;
-        if (auto* image = dynamic_cast<Image*>(g)) {
-            DrawImage(*image);
-        } else if (auto* text = dynamic_cast<Text*>(g)) {
-            const Rect screenRect = rt->ScreenRect();
-            const Rect local = rt->rect();
-            // Canvas units to pixels, including any scale on the way down (a popping label).
-            float scale = local.height() > 0  ? screenRect.height() / local.height()
-                          : local.width() > 0 ? screenRect.width() / local.width()
-                          : g->canvas()       ? g->canvas()->scaleFactor()
-                                              : 1.f;
-            DrawText(text->font, text->text, screenRect, static_cast<float>(text->fontSize) * scale,
-                     text->alignment, g->EffectiveColor(), true);
+    const std::vector<ScreenDrawList::Vertex>& vertices = screen.vertices();
+    for (const ScreenDrawList::Command& command : screen.commands()) {
+        if (command.kind == ScreenDrawList::Command::Kind::Text) {
+            DrawText(screen.texts()[command.textIndex]);
+            continue;
         }
-    }
-
-    // Debug labels stay readable at any window size, with a shadow over bright scenery.
-    const float labelSize = std::max(16.f, static_cast<float>(heightPx) / 48.f);
-    for (const DebugLabel& label : DebugOverlay::labels()) {
-        Rect shadow = label.rect;
-        shadow.position += glm::vec2(1, -1);
-        DrawText(kFallbackFont, label.text, shadow, labelSize, TextAnchor::UpperLeft,
-                 {0, 0, 0, label.color.a * 0.8f}, false);
-        DrawText(kFallbackFont, label.text, label.rect, labelSize, TextAnchor::UpperLeft, label.color, false);
+        batch_.SetTexture(TextureFor(command.texture));
+        for (size_t i = command.firstVertex; i + 2 < command.firstVertex + command.vertexCount; i += 3)
+            batch_.AddTriangle(V(vertices[i]), V(vertices[i + 1]), V(vertices[i + 2]));
     }
     batch_.Flush();
 }
 
-void GlRenderer::DrawImage(const Image& image) {
-    Rect rect = image.rectTransform()->ScreenRect();
-    const glm::vec4 color = image.EffectiveColor();
-    if (color.a <= 0.f || rect.width() <= 0 || rect.height() <= 0) return;
-    const Sprite* sprite = image.sprite.Get();
-    Texture2D* texture = sprite ? sprite->texture() : nullptr;
-    glm::vec2 uvLo{0}, uvHi{1};
-    if (sprite && texture) {
-        const glm::vec4 r = sprite->rect();
-        const glm::vec2 texSize(texture->width(), texture->height());
-        uvLo = glm::vec2(r.x, r.y) / texSize;
-        uvHi = glm::vec2(r.x + r.z, r.y + r.w) / texSize;
-        if (image.preserveAspect && r.z > 0 && r.w > 0) {
-            const float spriteAspect = r.z / r.w;
-            glm::vec2 fitted = rect.size;
-            if (rect.width() / rect.height() > spriteAspect)
-                fitted.x = rect.height() * spriteAspect;
-            else
-                fitted.y = rect.width() / spriteAspect;
-            rect = {rect.center() - fitted * 0.5f, fitted};
-        }
-    }
-    batch_.SetTexture(TextureFor(texture));
-    auto uvAt = [&](glm::vec2 p) { return uvLo + (uvHi - uvLo) * ((p - rect.position) / rect.size); };
-    auto vertex = [&](glm::vec2 p) { return V(p, uvAt(p), color); };
-
-    const float fill = image.type == Image::Type::Filled ? std::clamp(image.fillAmount(), 0.f, 1.f) : 1.f;
-    if (fill <= 0.f) return;
-    if (image.type == Image::Type::Filled && image.fillMethod == Image::FillMethod::Radial360 && fill < 1.f) {
-        // A fan from the centre, clockwise from the top; breaking it at the corners keeps every
-        // triangle's outer edge on one side of the rect.
-        const float end = fill * glm::two_pi<float>();
-        const float cornerAngle = std::atan2(rect.width(), rect.height());
-        std::vector<float> angles{0.f};
-        for (float a : {cornerAngle, glm::pi<float>() - cornerAngle, glm::pi<float>() + cornerAngle,
-                        glm::two_pi<float>() - cornerAngle})
-            if (a < end) angles.push_back(a);
-        angles.push_back(end);
-        const glm::vec2 centre = rect.center();
-        for (size_t i = 0; i + 1 < angles.size(); ++i)
-            batch_.AddTriangle(vertex(centre), vertex(RadialEdgePoint(rect, angles[i])),
-                               vertex(RadialEdgePoint(rect, angles[i + 1])));
-        return;
-    }
-    glm::vec2 lo = rect.min(), hi = rect.max();
-    if (image.type == Image::Type::Filled && image.fillMethod == Image::FillMethod::Horizontal)
-        hi.x = lo.x + rect.width() * fill;
-    if (image.type == Image::Type::Filled && image.fillMethod == Image::FillMethod::Vertical)
-        hi.y = lo.y + rect.height() * fill;
-    batch_.AddQuad(vertex(lo), vertex({hi.x, lo.y}), vertex(hi), vertex({lo.x, hi.y}));
-}
-
-void GlRenderer::DrawText(const std::string& font, const std::string& text, const Rect& rect, float pixelSize,
-                          TextAnchor alignment, const glm::vec4& color, bool wrap) {
+void GlRenderer::DrawText(const ScreenDrawList::TextRun& run) {
+    const std::string& text = run.text;
+    const Rect& rect = run.rect;
+    const float pixelSize = run.pixelSize;
+    const glm::vec4& color = run.color;
     if (text.empty() || pixelSize <= 0.f || color.a <= 0.f) return;
-    const GlFontAtlas* atlas = Atlas(font, pixelSize);
+    const GlFontAtlas* atlas = Atlas(run.font, pixelSize);
     if (!atlas) return;
     const float s = pixelSize / atlas->bakedSize();
     std::vector<std::u32string> lines = SplitLines(GlFontAtlas::DecodeUtf8(text));
-    if (wrap && rect.width() > 0) lines = Wrap(*atlas, lines, rect.width() / s);
+    if (run.wrap && rect.width() > 0) lines = Wrap(*atlas, lines, rect.width() / s);
 
     const float lineHeight = atlas->lineHeight() * s, ascent = atlas->ascent() * s,
                 descent = atlas->descent() * s;
     const float blockHeight = ascent - descent + lineHeight * static_cast<float>(lines.size() - 1);
-    const int a = static_cast<int>(alignment);
+    const int a = static_cast<int>(run.alignment);
     const int vertical = a / 3, horizontal = a % 3;
     float baseline = vertical == 0 ? rect.max().y - ascent
                      : vertical == 1

@@ -12,23 +12,22 @@
 #include <glm/vec4.hpp>
 
 #include "engine/core/Ref.h"
+#include "engine/render/RendererRegistry.h"
+#include "engine/render/ScreenDrawList.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/gl/GlFontAtlas.h"
 #include "engine/render/gl/GlProgram.h"
 #include "engine/render/gl/GlQuadBatch.h"
-#include "engine/ui/Rect.h"
-#include "engine/ui/Text.h"
 
 namespace Engine {
 
 class Camera;
-class Image;
 class Mesh;
 class MeshRenderer;
 
-// Draws what the render and UI layers hold into the current GL context: the main camera's view
-// of meshes, sprites and particles, then every canvas graphic, then the debug labels. It owns
-// every GL object it makes; the window owns the context and presents the frame.
+// Draws into the current GL context: the main camera's view of the meshes, sprites and particles
+// listed in the RendererRegistry, then the screen draw list it is handed (the UI, built above this
+// layer). It owns every GL object it makes; the window owns the context and presents the frame.
 class GlRenderer {
 public:
     GlRenderer() = default;
@@ -42,8 +41,9 @@ public:
     bool Initialize();
     const std::string& lastError() const { return lastError_; }
 
-    // One frame into the default framebuffer, `widthPx` x `heightPx`.
-    void RenderFrame(int widthPx, int heightPx);
+    // One frame into the default framebuffer, `widthPx` x `heightPx`: the world, then `screen`
+    // over it in pixels.
+    void RenderFrame(int widthPx, int heightPx, const ScreenDrawList& screen);
 
     // The framebuffer as RGBA, top row first, as image files store it.
     std::vector<uint8_t> ReadPixels(int widthPx, int heightPx) const;
@@ -63,14 +63,23 @@ private:
         GLsizei indexCount = 0;
     };
 
+    // Locations read once when the programs are built.
+    struct LitUniforms {
+        GLint model = -1, viewProjection = -1, normalMatrix = -1, color = -1, toLight = -1, lightColor = -1,
+              ambient = -1;
+    };
+    struct UnlitUniforms {
+        GLint mvp = -1;
+    };
+
     void Clear(const Camera* camera);
-    void DrawMeshes(const Camera& camera, const glm::mat4& viewProjection);
+    void DrawMeshes(const Camera& camera, const glm::mat4& viewProjection,
+                    const std::vector<MeshRenderer*>& renderers);
     void DrawMesh(const MeshRenderer& renderer);
-    void DrawSpritesAndParticles(const Camera& camera, const glm::mat4& viewProjection);
-    void DrawUi(int widthPx, int heightPx);
-    void DrawImage(const Image& image);
-    void DrawText(const std::string& font, const std::string& text, const Rect& rect, float pixelSize,
-                  TextAnchor alignment, const glm::vec4& color, bool wrap);
+    void DrawSpritesAndParticles(const Camera& camera, const glm::mat4& viewProjection,
+                                 const RendererRegistry::Drawables& drawables);
+    void DrawScreen(const ScreenDrawList& screen, int widthPx, int heightPx);
+    void DrawText(const ScreenDrawList::TextRun& run);
 
     const MeshBuffers& Buffers(const Mesh& mesh);
     // The GL texture for `texture`, uploaded the first time it is asked for; white for none.
@@ -84,6 +93,8 @@ private:
 
     GlProgram lit_;
     GlProgram unlit_;
+    LitUniforms litUniforms_;
+    UnlitUniforms unlitUniforms_;
     GlQuadBatch batch_;
     GLuint whiteTexture_ = 0;
     GLuint particleTexture_ = 0;

@@ -1,0 +1,273 @@
+#include "app/Autopilot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <cstdio>
+#include <cstdlib>
+
+#include <nlohmann/json.hpp>
+
+#include "app/ScreenReader.h"
+#include "engine/core/Time.h"
+#include "engine/input/InputSystem.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Transform.h"
+
+namespace App {
+namespace {
+// A person's pace: a moment to take in a panel before tapping it, a short press for a tap.
+constexpr float kReaction = 0.5f;
+constexpr float kAfterPurchase = 0.4f;
+constexpr int64_t kTapFrames = 4;
+// The rod throws, the magnet flies and lands; steering takes over a little after 3.8 s.
+constexpr float kCastToSteer = 3.9f;
+// A round never lasts this long; if it seems to, the finger lets go and waits for the prompt.
+constexpr float kRoundGiveUp = 120.f;
+// A drag moves the finger at most this far per frame, as a fast thumb would.
+constexpr float kMaxFingerStep = 0.06f;
+// The cast lands at most this far to either side of the lane.
+constexpr float kCastSideLimit = 6.f;
+// Big objects this close to the magnet come home with it at the reel: they need no more steering.
+constexpr float kHeld = 3.5f;
+// The lane: steering never leaves it, whatever the magnet drags along.
+constexpr float kLaneHalfWidth = 5.f;
+
+glm::vec2 Pixel(glm::vec2 p) { return {std::round(p.x), std::round(p.y)}; }
+
+std::vector<glm::vec3> BigObjectsSeen() {
+    std::vector<glm::vec3> out;
+    Engine::Scene* scene = ScreenReader::LevelScene();
+    if (!scene) return out;
+    for (Engine::GameObject* object : ScreenReader::BigObjects(*scene)) {
+        glm::vec3 p = object->transform().position();
+        if (ScreenReader::InView(p)) out.push_back(p);
+    }
+    return out;
+}
+
+std::string Title(const Engine::GameObject& button) {
+    Engine::Transform* title = button.transform().Find("Title");
+    return title ? ScreenReader::Label(&title->gameObject()) : std::string();
+}
+} // namespace
+
+void Autopilot::Press(glm::vec2 at) {
+    finger_ = Pixel(at);
+    fingerDown_ = true;
+    frame_.Press(nextFrame_, finger_, kFinger);
+    recording_.Press(nextFrame_, finger_, kFinger);
+}
+
+void Autopilot::Move(glm::vec2 to) {
+    finger_ = Pixel(to);
+    frame_.Move(nextFrame_, finger_, kFinger);
+    recording_.Move(nextFrame_, finger_, kFinger);
+}
+
+void Autopilot::Release() {
+    fingerDown_ = false;
+    frame_.Release(nextFrame_, finger_, kFinger);
+    recording_.Release(nextFrame_, finger_, kFinger);
+}
+
+void Autopilot::Tap(glm::vec2 at) {
+    if (fingerDown_) Release();
+    Press(at);
+    releaseTapAt_ = nextFrame_ + kTapFrames;
+}
+
+void Autopilot::Step(int64_t nextFrame) {
+    nextFrame_ = nextFrame;
+    frame_ = {};
+    const float now = Engine::Time::time();
+    if (!HandleTap() && !HandleWinPanel(now) && !HandlePrompt(now)) Steer(now);
+    if (!frame_.empty()) Engine::InputSystem::Current()->SetScript(frame_);
+}
+
+bool Autopilot::HandleTap() {
+    if (releaseTapAt_ < 0) return false;
+    if (nextFrame_ >= releaseTapAt_) {
+        Release();
+        releaseTapAt_ = -1;
+    }
+    return true;
+}
+
+bool Autopilot::HandleWinPanel(float now) {
+    Engine::GameObject* panel = ScreenReader::Hud("WinPanel");
+    if (!ScreenReader::Shown(panel)) {
+        winSince_.reset();
+        return false;
+    }
+    if (fingerDown_) Release();
+    phase_ = Phase::Waiting;
+    if (!winSince_) winSince_ = now;
+    if (now - *winSince_ < kReaction) return true;
+    if (auto point = ScreenReader::PressPoint(ScreenReader::Hud("WinPanel/NextButton"))) {
+        Tap(*point);
+        winSince_.reset();
+        // A new level: its line starts short again.
+        lastLandingZ_.reset();
+    }
+    return true;
+}
+
+bool Autopilot::HandlePrompt(float now) {
+    Engine::GameObject* prompt = ScreenReader::Hud("GamePanel/StartPrompt");
+    const bool up = prompt && prompt->activeInHierarchy() && ScreenReader::Shown(ScreenReader::Hud("GamePanel"));
+    if (!up) {
+        promptSince_.reset();
+        return false;
+    }
+    // The round is over once the prompt is back.
+    if (fingerDown_) Release();
+    phase_ = Phase::Waiting;
+    if (!promptSince_) promptSince_ = now;
+    if (now - *promptSince_ < kReaction) return true;
+    if (!boughtThisPause_) {
+        boughtThisPause_ = true;
+        if (Engine::GameObject* button = ChooseUpgrade()) {
+            Tap(*ScreenReader::PressPoint(button));
+            nextActionAt_ = now + kAfterPurchase;
+            return true;
+        }
+    }
+    if (now < nextActionAt_) return true;
+    glm::vec2 aim = AimPoint();
+    if (!ScreenReader::Presses(aim, prompt)) aim = ScreenReader::ScreenSize() * 0.5f;
+    Tap(aim);
+    phase_ = Phase::Casting;
+    castAt_ = now;
+    boughtThisPause_ = false;
+    promptSince_.reset();
+    return true;
+}
+
+Engine::GameObject* Autopilot::ChooseUpgrade() const {
+    Engine::GameObject* panel = ScreenReader::Hud("GamePanel/Upgrades");
+    if (!panel) return nullptr;
+    // Objects past the reach of the last cast need a longer line; otherwise a stronger magnet
+    // pulls harder and wider, and more coins come last.
+    bool outOfReach = false;
+    if (lastLandingZ_)
+        for (const glm::vec3& p : BigObjectsSeen()) outOfReach = outOfReach || p.z > *lastLandingZ_ - 1.f;
+    const std::vector<std::string> order = outOfReach ? std::vector<std::string>{"LENGTH", "MAGNET", "INCOME"}
+                                                      : std::vector<std::string>{"MAGNET", "LENGTH", "INCOME"};
+    for (const std::string& want : order)
+        for (Engine::Transform* child : panel->transform().children()) {
+            Engine::GameObject& button = child->gameObject();
+            if (Title(button) == want && ScreenReader::Shown(&button) && ScreenReader::PressPoint(&button))
+                return &button;
+        }
+    return nullptr;
+}
+
+glm::vec2 Autopilot::AimPoint() const {
+    const glm::vec2 size = ScreenReader::ScreenSize();
+    // Aim at the farthest big object the line reaches, or the nearest one when its reach is not
+    // known yet: the magnet comes back toward the rod, passing the others on its way.
+    const float reach = lastLandingZ_ ? *lastLandingZ_ - 0.5f : std::numeric_limits<float>::infinity();
+    std::optional<glm::vec3> pick;
+    for (const glm::vec3& p : BigObjectsSeen())
+        if (p.z <= reach && (!pick || p.z > pick->z)) pick = p;
+    if (!pick)
+        for (const glm::vec3& p : BigObjectsSeen())
+            if (!pick || p.z < pick->z) pick = p;
+    const float x = pick ? std::clamp(pick->x, -kCastSideLimit, kCastSideLimit) : 0.f;
+    // A point on the water in that line, well inside the screen and clear of the HUD's edges.
+    auto inBand = [&](const std::optional<glm::vec3>& s) {
+        return s && s->x > 0.05f * size.x && s->x < 0.95f * size.x && s->y > 0.3f * size.y && s->y < 0.8f * size.y;
+    };
+    if (pick) {
+        auto s = ScreenReader::InView({x, 0.f, pick->z});
+        if (inBand(s)) return Pixel({s->x, s->y});
+    }
+    for (float z = 8.f; z <= 60.f; z += 2.f) {
+        auto s = ScreenReader::InView({x, 0.f, z});
+        if (inBand(s)) return Pixel({s->x, s->y});
+    }
+    return Pixel(size * 0.5f);
+}
+
+glm::vec2 Autopilot::DragStartPoint() const {
+    const glm::vec2 size = ScreenReader::ScreenSize();
+    // A finger that comes down on the HUD does not steer; start where nothing is.
+    for (float fy : {0.45f, 0.55f, 0.35f, 0.65f})
+        for (float fx : {0.5f, 0.35f, 0.65f}) {
+            glm::vec2 p = Pixel({size.x * fx, size.y * fy});
+            if (!ScreenReader::OverUi(p)) return p;
+        }
+    return Pixel(size * 0.5f);
+}
+
+void Autopilot::Steer(float now) {
+    Engine::GameObject* magnet = ScreenReader::Magnet();
+    if (!magnet) return;
+    const glm::vec3 m = magnet->transform().position();
+    if (phase_ == Phase::Casting) {
+        if (now - castAt_ < kCastToSteer) return;
+        auto screen = ScreenReader::ToScreen(m);
+        if (!screen) return;
+        pressFinger_ = DragStartPoint();
+        pressMagnet_ = {screen->x, screen->y};
+        Press(pressFinger_);
+        phase_ = Phase::Steering;
+        wentUnder_ = false;
+        lastLandingZ_ = m.z;
+        return;
+    }
+    if (phase_ != Phase::Steering) return;
+    if (std::getenv("AUTOPILOT_TRACE") && nextFrame_ % 30 == 0) {
+        std::fprintf(stderr, "TRACE t=%.1f m=(%.2f %.2f %.2f)\n", now, m.x, m.y, m.z);
+        for (const glm::vec3& p : BigObjectsSeen()) std::fprintf(stderr, "   obj (%.2f %.2f %.2f) d=%.2f\n", p.x, p.y, p.z, glm::distance(p, m));
+    }
+    if (m.y < -0.2f) wentUnder_ = true;
+    // Reeled in: the magnet rises out of the water toward the rod.
+    if ((wentUnder_ && m.y > 0.3f) || now - castAt_ > kRoundGiveUp) {
+        if (fingerDown_) Release();
+        phase_ = Phase::Waiting;
+        return;
+    }
+    // Head for the next big object the magnet will pass that it does not hold yet; with none
+    // left, sweep the middle of the lane where the coins lie.
+    std::optional<glm::vec3> target;
+    for (const glm::vec3& p : BigObjectsSeen()) {
+        if (glm::distance(p, m) < kHeld || p.z > m.z + 0.5f) continue;
+        if (!target || p.z > target->z) target = p;
+    }
+    const float wantX = target ? std::clamp(target->x, -kLaneHalfWidth, kLaneHalfWidth) : 0.f;
+    auto desired = ScreenReader::ToScreen({wantX, m.y, m.z});
+    if (!desired) return;
+    const glm::vec2 size = ScreenReader::ScreenSize();
+    float x = pressFinger_.x + (desired->x - pressMagnet_.x);
+    x = std::clamp(x, 0.02f * size.x, 0.98f * size.x);
+    const float step = kMaxFingerStep * size.x;
+    x = std::clamp(x, finger_.x - step, finger_.x + step);
+    glm::vec2 next = Pixel({x, pressFinger_.y});
+    if (next != finger_) Move(next);
+}
+
+std::string Autopilot::WriteRecording(const std::string& path) const {
+    using nlohmann::json;
+    json events = json::array();
+    for (const Engine::ScriptedEvent& e : recording_.events()) {
+        const char* kind = e.kind == Engine::ScriptedEventKind::Press     ? "press"
+                           : e.kind == Engine::ScriptedEventKind::Release ? "release"
+                                                                          : "move";
+        events.push_back({{"frame", e.frame}, {"kind", kind}, {"x", e.position.x}, {"y", e.position.y}});
+    }
+    std::ofstream out(path, std::ios::trunc);
+    if (!out) return "cannot write the recording to '" + path + "'";
+    // One event a line: long recordings stay readable and diff well.
+    out << "{\"events\": [\n";
+    for (size_t i = 0; i < events.size(); ++i) out << "  " << events[i].dump() << (i + 1 < events.size() ? ",\n" : "\n");
+    out << "]}\n";
+    out.close();
+    if (!out) return "cannot write the recording to '" + path + "'";
+    return {};
+}
+
+} // namespace App

@@ -1,0 +1,130 @@
+#include "engine/render/RendererRegistry.h"
+
+#include <algorithm>
+
+#include "engine/core/Context.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/Transform.h"
+
+namespace Engine {
+
+RendererRegistry::~RendererRegistry() {
+    for (Entry& e : entries_)
+        e.membership->registry = nullptr;
+}
+
+RendererRegistry* RendererRegistry::Current() {
+    Context* context = Context::TryCurrent();
+    return context ? &context->State<RendererRegistry>() : nullptr;
+}
+
+void RendererRegistry::Join(Component& component, Membership& membership) {
+    if (membership.registry) return;
+    Kind kind;
+    if (dynamic_cast<MeshRenderer*>(&component))
+        kind = Kind::Mesh;
+    else if (dynamic_cast<SpriteRenderer*>(&component))
+        kind = Kind::Sprite;
+    else if (dynamic_cast<ParticleSystem*>(&component))
+        kind = Kind::Particles;
+    else
+        return;
+    RendererRegistry* registry = Current();
+    if (!registry) return;
+    membership = {registry, registry->entries_.size()};
+    registry->entries_.push_back({&component, kind, &membership});
+}
+
+void RendererRegistry::Leave(Membership& membership) {
+    RendererRegistry* registry = membership.registry;
+    if (!registry) return;
+    auto& entries = registry->entries_;
+    // The list has no order of its own (InSceneOrder gives one), so the last entry fills the gap.
+    if (membership.index + 1 != entries.size()) {
+        entries[membership.index] = entries.back();
+        entries[membership.index].membership->index = membership.index;
+    }
+    entries.pop_back();
+    membership = {};
+}
+
+uint32_t RendererRegistry::SiblingIndex(const Transform& transform, const Scene& scene) {
+    auto found = siblingIndex_.find(&transform);
+    if (found != siblingIndex_.end()) return found->second;
+    // Every sibling is indexed at once, so a parent of many listed children is read only once.
+    if (const Transform* parent = transform.parent()) {
+        const auto& children = parent->children();
+        for (size_t i = 0; i < children.size(); ++i)
+            siblingIndex_.emplace(children[i], static_cast<uint32_t>(i));
+    } else {
+        const std::vector<GameObject*> roots = scene.GetRootGameObjects();
+        for (size_t i = 0; i < roots.size(); ++i)
+            siblingIndex_.emplace(&roots[i]->transform(), static_cast<uint32_t>(i));
+    }
+    found = siblingIndex_.find(&transform);
+    return found != siblingIndex_.end() ? found->second : 0;
+}
+
+bool RendererRegistry::AppendKey(const Component& component) {
+    const GameObject& object = component.gameObject();
+    const auto scene = std::find(scenes_.begin(), scenes_.end(), object.scene());
+    if (scene == scenes_.end()) return false;
+    path_.clear();
+    for (const Transform* t = &object.transform(); t; t = t->parent())
+        path_.push_back(t);
+    // The scene, each place down from the root, a 0 that puts an object's own components before
+    // its children (whose places count from 1), then the place among the object's components.
+    keys_.push_back(static_cast<uint32_t>(scene - scenes_.begin()));
+    for (auto t = path_.rbegin(); t != path_.rend(); ++t)
+        keys_.push_back(SiblingIndex(**t, **scene) + 1);
+    keys_.push_back(0);
+    const auto& components = object.components();
+    const auto slot = std::find_if(components.begin(), components.end(),
+                                   [&](const auto& c) { return c.get() == &component; });
+    keys_.push_back(static_cast<uint32_t>(slot - components.begin()));
+    return true;
+}
+
+const RendererRegistry::Drawables& RendererRegistry::InSceneOrder() {
+    drawables_.meshes.clear();
+    drawables_.sprites.clear();
+    drawables_.particles.clear();
+    scenes_.clear();
+    for (int i = 0; i < SceneManager::sceneCount(); ++i)
+        scenes_.push_back(SceneManager::GetSceneAt(i));
+    keys_.clear();
+    placed_.clear();
+    siblingIndex_.clear();
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const auto start = static_cast<uint32_t>(keys_.size());
+        if (AppendKey(*entries_[i].component))
+            placed_.push_back({i, start, static_cast<uint32_t>(keys_.size()) - start});
+    }
+    std::sort(placed_.begin(), placed_.end(), [&](const Placed& a, const Placed& b) {
+        const uint32_t* ka = keys_.data() + a.keyStart;
+        const uint32_t* kb = keys_.data() + b.keyStart;
+        return std::lexicographical_compare(ka, ka + a.keyLength, kb, kb + b.keyLength);
+    });
+    for (const Placed& p : placed_) {
+        Component* c = entries_[p.entry].component;
+        switch (entries_[p.entry].kind) {
+        case Kind::Mesh:
+            drawables_.meshes.push_back(static_cast<MeshRenderer*>(c));
+            break;
+        case Kind::Sprite:
+            drawables_.sprites.push_back(static_cast<SpriteRenderer*>(c));
+            break;
+        case Kind::Particles:
+            drawables_.particles.push_back(static_cast<ParticleSystem*>(c));
+            break;
+        }
+    }
+    return drawables_;
+}
+
+} // namespace Engine
