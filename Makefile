@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 FRAMES ?= 600
 
-.PHONY: play test deps build-release build-debug bench clean
+.PHONY: play test deps build-release build-debug bench clean web web-serve test-web
 
 deps:
 	@scripts/install-deps
@@ -34,3 +34,17 @@ bench: build-release
 
 clean:
 	rm -rf build
+
+# The browser build (WebAssembly and WebGL2) in build/web/, its server for a phone on the same
+# network, and its test in headless Chromium. The first `make web` installs emscripten and Chromium
+# and builds the libraries (about five minutes); later ones take seconds.
+WEB_PORT ?= 8080
+
+web:
+	@scripts/web/build
+
+web-serve: web
+	node web/serve.mjs build/web --host 0.0.0.0 --port $(WEB_PORT)
+
+test-web: web
+	@scripts/web/test

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <cstdio>
-#include <cstdlib>
 
 #include <nlohmann/json.hpp>
 
@@ -24,16 +22,25 @@ constexpr float kAfterPurchase = 0.4f;
 constexpr int64_t kTapFrames = 4;
 // The rod throws, the magnet flies and lands; steering takes over a little after 3.8 s.
 constexpr float kCastToSteer = 3.9f;
-// A round never lasts this long; if it seems to, the finger lets go and waits for the prompt.
+// A round never lasts this long; one that does is stuck, and the level is started again.
 constexpr float kRoundGiveUp = 120.f;
 // A drag moves the finger at most this far per frame, as a fast thumb would.
 constexpr float kMaxFingerStep = 0.06f;
 // The cast lands at most this far to either side of the lane.
 constexpr float kCastSideLimit = 6.f;
-// Big objects this close to the magnet come home with it at the reel: they need no more steering.
-constexpr float kHeld = 3.5f;
+// Big objects this close to the magnet are in its grip and come home with it at the reel.
+constexpr float kHeld = 3.f;
+// How far ahead of the magnet the steering point goes sideways while it tows a catch.
+constexpr float kTowingStep = 0.15f;
+// With a catch in tow, the next object is steered for only when it lies this close to the line.
+constexpr float kTowingReach = 2.5f;
+// A big object this close that the magnet has not got hold of is worth waiting for, this long.
+constexpr float kFetchReach = 5.5f;
+constexpr float kFetchTime = 3.f;
 // The lane: steering never leaves it, whatever the magnet drags along.
-constexpr float kLaneHalfWidth = 5.f;
+constexpr float kLaneHalfWidth = 5.5f;
+// The rod's end of the lane, where the reel lifts the magnet out of the water.
+constexpr float kReelZone = 10.f;
 
 glm::vec2 Pixel(glm::vec2 p) { return {std::round(p.x), std::round(p.y)}; }
 
@@ -117,7 +124,8 @@ bool Autopilot::HandleWinPanel(float now) {
 
 bool Autopilot::HandlePrompt(float now) {
     Engine::GameObject* prompt = ScreenReader::Hud("GamePanel/StartPrompt");
-    const bool up = prompt && prompt->activeInHierarchy() && ScreenReader::Shown(ScreenReader::Hud("GamePanel"));
+    const bool up =
+        prompt && prompt->activeInHierarchy() && ScreenReader::Shown(ScreenReader::Hud("GamePanel"));
     if (!up) {
         promptSince_.reset();
         return false;
@@ -153,9 +161,11 @@ Engine::GameObject* Autopilot::ChooseUpgrade() const {
     // pulls harder and wider, and more coins come last.
     bool outOfReach = false;
     if (lastLandingZ_)
-        for (const glm::vec3& p : BigObjectsSeen()) outOfReach = outOfReach || p.z > *lastLandingZ_ - 1.f;
-    const std::vector<std::string> order = outOfReach ? std::vector<std::string>{"LENGTH", "MAGNET", "INCOME"}
-                                                      : std::vector<std::string>{"MAGNET", "LENGTH", "INCOME"};
+        for (const glm::vec3& p : BigObjectsSeen())
+            outOfReach = outOfReach || p.z > *lastLandingZ_ - 1.f;
+    const std::vector<std::string> order = outOfReach
+                                               ? std::vector<std::string>{"LENGTH", "MAGNET", "INCOME"}
+                                               : std::vector<std::string>{"MAGNET", "LENGTH", "INCOME"};
     for (const std::string& want : order)
         for (Engine::Transform* child : panel->transform().children()) {
             Engine::GameObject& button = child->gameObject();
@@ -179,7 +189,8 @@ glm::vec2 Autopilot::AimPoint() const {
     const float x = pick ? std::clamp(pick->x, -kCastSideLimit, kCastSideLimit) : 0.f;
     // A point on the water in that line, well inside the screen and clear of the HUD's edges.
     auto inBand = [&](const std::optional<glm::vec3>& s) {
-        return s && s->x > 0.05f * size.x && s->x < 0.95f * size.x && s->y > 0.3f * size.y && s->y < 0.8f * size.y;
+        return s && s->x > 0.05f * size.x && s->x < 0.95f * size.x && s->y > 0.3f * size.y &&
+               s->y < 0.8f * size.y;
     };
     if (pick) {
         auto s = ScreenReader::InView({x, 0.f, pick->z});
@@ -203,42 +214,85 @@ glm::vec2 Autopilot::DragStartPoint() const {
     return Pixel(size * 0.5f);
 }
 
+bool Autopilot::BeginDrag(const glm::vec3& magnet) {
+    auto screen = ScreenReader::ToScreen(magnet);
+    if (!screen) return false;
+    pressFinger_ = DragStartPoint();
+    pressMagnet_ = {screen->x, screen->y};
+    Press(pressFinger_);
+    return true;
+}
+
 void Autopilot::Steer(float now) {
     Engine::GameObject* magnet = ScreenReader::Magnet();
     if (!magnet) return;
     const glm::vec3 m = magnet->transform().position();
     if (phase_ == Phase::Casting) {
         if (now - castAt_ < kCastToSteer) return;
-        auto screen = ScreenReader::ToScreen(m);
-        if (!screen) return;
-        pressFinger_ = DragStartPoint();
-        pressMagnet_ = {screen->x, screen->y};
-        Press(pressFinger_);
+        if (!BeginDrag(m)) return;
         phase_ = Phase::Steering;
         wentUnder_ = false;
+        fetching_ = false;
+        noFetchUntil_ = 0;
         lastLandingZ_ = m.z;
         return;
     }
     if (phase_ != Phase::Steering) return;
-    if (std::getenv("AUTOPILOT_TRACE") && nextFrame_ % 30 == 0) {
-        std::fprintf(stderr, "TRACE t=%.1f m=(%.2f %.2f %.2f)\n", now, m.x, m.y, m.z);
-        for (const glm::vec3& p : BigObjectsSeen()) std::fprintf(stderr, "   obj (%.2f %.2f %.2f) d=%.2f\n", p.x, p.y, p.z, glm::distance(p, m));
-    }
     if (m.y < -0.2f) wentUnder_ = true;
-    // Reeled in: the magnet rises out of the water toward the rod.
-    if ((wentUnder_ && m.y > 0.3f) || now - castAt_ > kRoundGiveUp) {
+    // Reeled in: the magnet rises out of the water by the rod.
+    if (wentUnder_ && m.y > 0.3f && m.z < kReelZone) {
         if (fingerDown_) Release();
         phase_ = Phase::Waiting;
         return;
     }
+    // A magnet that never comes home (wedged somewhere): start the level again, as a player would.
+    if (now - castAt_ > kRoundGiveUp) {
+        if (auto restart = ScreenReader::PressPoint(ScreenReader::Hud("GamePanel/RestartButton"))) {
+            Tap(*restart);
+            phase_ = Phase::Waiting;
+            lastLandingZ_.reset();
+        }
+        return;
+    }
     // Head for the next big object the magnet will pass that it does not hold yet; with none
-    // left, sweep the middle of the lane where the coins lie.
+    // left, sweep the middle of the lane where the coins lie. A catch in tow is dragged along only
+    // as fast as the field pulls it, so with one the magnet edges sideways instead of darting.
     std::optional<glm::vec3> target;
+    std::optional<glm::vec3> straggler;
+    bool holding = false;
     for (const glm::vec3& p : BigObjectsSeen()) {
-        if (glm::distance(p, m) < kHeld || p.z > m.z + 0.5f) continue;
+        const float d = glm::distance(p, m);
+        if (d < kHeld) {
+            holding = true;
+            continue;
+        }
+        // In the field's reach but beside or behind the magnet: it would be left behind.
+        if (d < kFetchReach && p.z > m.z - 1.f) straggler = p;
+        if (p.z > m.z + 0.5f) continue;
         if (!target || p.z > target->z) target = p;
     }
-    const float wantX = target ? std::clamp(target->x, -kLaneHalfWidth, kLaneHalfWidth) : 0.f;
+    // Let go and the magnet goes after what its field holds on its own; take hold again once
+    // the object has come into its grip (or after a while, if it will not come).
+    if (fetching_) {
+        if (straggler && now - fetchSince_ < kFetchTime) return;
+        fetching_ = false;
+        noFetchUntil_ = now + kFetchTime;
+        BeginDrag(m);
+        return;
+    }
+    if (straggler && now >= noFetchUntil_) {
+        if (fingerDown_) Release();
+        fetching_ = true;
+        fetchSince_ = now;
+        return;
+    }
+    float wantX = target ? target->x : 0.f;
+    if (holding) {
+        // Only what lies almost in line is worth the risk of losing the catch in tow.
+        const bool inLine = target && std::fabs(target->x - m.x) <= kTowingReach;
+        wantX = inLine ? m.x + std::clamp(wantX - m.x, -kTowingStep, kTowingStep) : m.x;
+    }
+    wantX = std::clamp(wantX, -kLaneHalfWidth, kLaneHalfWidth);
     auto desired = ScreenReader::ToScreen({wantX, m.y, m.z});
     if (!desired) return;
     const glm::vec2 size = ScreenReader::ScreenSize();
@@ -263,7 +317,8 @@ std::string Autopilot::WriteRecording(const std::string& path) const {
     if (!out) return "cannot write the recording to '" + path + "'";
     // One event a line: long recordings stay readable and diff well.
     out << "{\"events\": [\n";
-    for (size_t i = 0; i < events.size(); ++i) out << "  " << events[i].dump() << (i + 1 < events.size() ? ",\n" : "\n");
+    for (size_t i = 0; i < events.size(); ++i)
+        out << "  " << events[i].dump() << (i + 1 < events.size() ? ",\n" : "\n");
     out << "]}\n";
     out.close();
     if (!out) return "cannot write the recording to '" + path + "'";

@@ -47,6 +47,8 @@ private:
     bool HandleWinPanel(float now);
     bool HandlePrompt(float now);
     void Steer(float now);
+    // A finger comes down for a drag that steers the magnet at `magnet`.
+    bool BeginDrag(const glm::vec3& magnet);
     // The upgrade button worth a tap now, when one can be afforded.
     Engine::GameObject* ChooseUpgrade() const;
     glm::vec2 AimPoint() const;
@@ -73,6 +75,10 @@ private:
     glm::vec2 pressFinger_{0};
     glm::vec2 pressMagnet_{0};
     bool wentUnder_ = false;
+    // The finger is off so that the magnet fetches a big object its field holds.
+    bool fetching_ = false;
+    float fetchSince_ = 0;
+    float noFetchUntil_ = 0;
     // Where the last cast came down: the reach of the line, as a player remembers it.
     std::optional<float> lastLandingZ_;
 };

@@ -25,7 +25,7 @@ AutoplaySession::AutoplaySession(Engine::Runtime& runtime, const CommandLine& co
 }
 
 void AutoplaySession::EndFrame() {
-    if (runtime_.QuitRequested()) return;
+    if (runtime_.quitRequested()) return;
     report_.Observe();
     if (report_.Done()) {
         Engine::Log::Info("Autoplay: " + std::to_string(report_.levelsWon()) + " levels won");
@@ -34,8 +34,8 @@ void AutoplaySession::EndFrame() {
     }
     if (report_.CurrentLevelSeconds() > kLevelGiveUp) {
         const auto& level = report_.levels().back();
-        gaveUp_ = "the run gave up on level " + std::to_string(level.number) + " (" + level.scene + ") after " +
-                  std::to_string(static_cast<int>(kLevelGiveUp / 60)) + " minutes of play";
+        gaveUp_ = "the run gave up on level " + std::to_string(level.number) + " (" + level.scene +
+                  ") after " + std::to_string(static_cast<int>(kLevelGiveUp / 60)) + " minutes of play";
         runtime_.Quit();
         return;
     }

@@ -24,7 +24,7 @@ public:
     // number of levels; null otherwise. The runtime owns it.
     static AutoplaySession* Attach(Engine::Runtime& runtime, const CommandLine& commandLine);
 
-    const char* Name() const override { return "Autoplay"; }
+    const char* name() const override { return "Autoplay"; }
     void EndFrame() override;
 
     // After the last frame: writes the report and the recording. Returns the program's exit code:

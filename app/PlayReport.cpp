@@ -35,7 +35,7 @@ int ActiveChildIndex(const Engine::GameObject& parent) {
 // The level scene's layouts sit under its "Level" object; the one in play is the active one.
 int LayoutIndex(const Engine::Scene& scene) {
     for (Engine::GameObject* root : scene.GetRootGameObjects())
-        if (root->Name() == "Level") return ActiveChildIndex(*root);
+        if (root->name() == "Level") return ActiveChildIndex(*root);
     return -1;
 }
 
@@ -48,7 +48,8 @@ std::vector<std::pair<std::string, int>> UpgradeLabels() {
         Engine::Transform* title = button->Find("Title");
         Engine::Transform* level = button->Find("Level");
         if (!title || !level) continue;
-        out.emplace_back(ScreenReader::Label(&title->gameObject()), ScreenReader::Number(&level->gameObject()));
+        out.emplace_back(ScreenReader::Label(&title->gameObject()),
+                         ScreenReader::Number(&level->gameObject()));
     }
     return out;
 }
@@ -56,11 +57,13 @@ std::vector<std::pair<std::string, int>> UpgradeLabels() {
 
 int PlayReport::Level::UpgradesBought() const {
     int total = 0;
-    for (auto& [name, count] : upgrades) total += count;
+    for (auto& [name, count] : upgrades)
+        total += count;
     return total;
 }
 
-PlayReport::PlayReport(int levelsToWin) : levelsToWin_(levelsToWin), runStart_(std::chrono::steady_clock::now()) {}
+PlayReport::PlayReport(int levelsToWin)
+    : levelsToWin_(levelsToWin), runStart_(std::chrono::steady_clock::now()) {}
 
 double PlayReport::CurrentLevelSeconds() const {
     return inLevel_ && !levels_.back().won ? Engine::Time::time() - levelStart_ : 0.0;
@@ -81,9 +84,7 @@ void PlayReport::Observe() {
         WatchRounds(level);
         if (Engine::Preferences::GetInt(kLevelKey, 0) >= level.number) {
             level.won = true;
-            level.gameSeconds = Rounded(Engine::Time::time() - levelStart_, 1000);
-            level.wallMilliseconds =
-                Rounded(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart_).count(), 10);
+            StopClocks(level);
             int caught = 0;
             for (auto& object : bigObjects_)
                 if (!object || !object->activeInHierarchy()) ++caught;
@@ -110,7 +111,8 @@ void PlayReport::OpenLevel(Engine::Scene& scene) {
     levelStart_ = Engine::Time::time();
     wallStart_ = std::chrono::steady_clock::now();
     bigObjects_.clear();
-    for (Engine::GameObject* object : ScreenReader::BigObjects(scene)) bigObjects_.emplace_back(object);
+    for (Engine::GameObject* object : ScreenReader::BigObjects(scene))
+        bigObjects_.emplace_back(object);
     money_ = Engine::Preferences::GetInt(kMoneyKey, 0);
     shownLevels_ = UpgradeLabels();
     promptWasUp_ = false;
@@ -120,7 +122,13 @@ void PlayReport::CloseLevel() {
     inLevel_ = false;
     // A level left before it was won (a restart) keeps what it saw; its time runs to here.
     Level& level = levels_.back();
-    if (!level.won) level.gameSeconds = Rounded(Engine::Time::time() - levelStart_, 1000);
+    if (!level.won) StopClocks(level);
+}
+
+void PlayReport::StopClocks(Level& level) const {
+    level.gameSeconds = Rounded(Engine::Time::time() - levelStart_, 1000);
+    level.wallMilliseconds = Rounded(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wallStart_).count(), 10);
 }
 
 void PlayReport::WatchMoney(Level& level) {
@@ -166,11 +174,16 @@ void PlayReport::WatchRounds(Level& level) {
 nlohmann::ordered_json PlayReport::ToJson() const {
     using json = nlohmann::ordered_json;
     json levels = json::array();
-    json totals = {{"levelsWon", levelsWon_}, {"rounds", 0}, {"bigObjectsCaught", 0}, {"moneyEarned", 0},
-                   {"moneySpent", 0}, {"upgradesBought", 0}, {"gameSeconds", 0.0}, {"wallMilliseconds", 0.0}};
-    for (const Level& l : levels_) {
+    json totals = {
+        {"levelsWon", levelsWon_}, {"rounds", 0},         {"bigObjectsCaught", 0}, {"moneyEarned", 0},
+        {"moneySpent", 0},         {"upgradesBought", 0}, {"gameSeconds", 0.0},    {"wallMilliseconds", 0.0}};
+    for (size_t i = 0; i < levels_.size(); ++i) {
+        Level l = levels_[i];
+        // The level still in play when the run ends counts its time up to now.
+        if (inLevel_ && !l.won && i + 1 == levels_.size()) StopClocks(l);
         json upgrades = json::object();
-        for (auto& [name, count] : l.upgrades) upgrades[name] = count;
+        for (auto& [name, count] : l.upgrades)
+            upgrades[name] = count;
         levels.push_back({{"number", l.number},
                           {"scene", l.scene},
                           {"layout", l.layout},
@@ -190,9 +203,11 @@ nlohmann::ordered_json PlayReport::ToJson() const {
         totals["moneySpent"] = totals["moneySpent"].get<int64_t>() + l.moneySpent;
         totals["upgradesBought"] = totals["upgradesBought"].get<int>() + l.UpgradesBought();
         totals["gameSeconds"] = Rounded(totals["gameSeconds"].get<double>() + l.gameSeconds, 1000);
-        totals["wallMilliseconds"] = Rounded(totals["wallMilliseconds"].get<double>() + l.wallMilliseconds, 10);
+        totals["wallMilliseconds"] =
+            Rounded(totals["wallMilliseconds"].get<double>() + l.wallMilliseconds, 10);
     }
-    const double wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart_).count();
+    const double wallSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart_).count();
     totals["gameSecondsPerWallSecond"] =
         wallSeconds > 0 ? Rounded(Engine::Time::time() / wallSeconds, 10) : 0.0;
     return {{"levelsAsked", levelsToWin_}, {"finished", done_}, {"levels", levels}, {"totals", totals}};

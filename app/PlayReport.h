@@ -61,6 +61,7 @@ public:
 private:
     void OpenLevel(Engine::Scene& scene);
     void CloseLevel();
+    void StopClocks(Level& level) const;
     void WatchMoney(Level& level);
     void WatchUpgrades(Level& level);
     void WatchRounds(Level& level);

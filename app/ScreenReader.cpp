@@ -28,7 +28,8 @@ void CollectBigObjects(Engine::GameObject& object, int layer, std::vector<Engine
         out.push_back(&object);
         return;
     }
-    for (Engine::Transform* child : object.transform().children()) CollectBigObjects(child->gameObject(), layer, out);
+    for (Engine::Transform* child : object.transform().children())
+        CollectBigObjects(child->gameObject(), layer, out);
 }
 } // namespace
 
@@ -87,7 +88,8 @@ std::vector<Engine::GameObject*> ScreenReader::BigObjects(const Engine::Scene& s
     std::vector<Engine::GameObject*> out;
     const int layer = Engine::LayerMask::NameToLayer("BigObject");
     if (layer < 0) return out;
-    for (Engine::GameObject* root : scene.GetRootGameObjects()) CollectBigObjects(*root, layer, out);
+    for (Engine::GameObject* root : scene.GetRootGameObjects())
+        CollectBigObjects(*root, layer, out);
     return out;
 }
 
@@ -106,7 +108,8 @@ std::optional<glm::vec3> ScreenReader::ToScreen(const glm::vec3& world) {
 std::optional<glm::vec3> ScreenReader::InView(const glm::vec3& world) {
     auto screen = ToScreen(world);
     const glm::vec2 size = ScreenSize();
-    if (!screen || screen->z <= 0.f || screen->x < 0.f || screen->y < 0.f || screen->x > size.x || screen->y > size.y)
+    if (!screen || screen->z <= 0.f || screen->x < 0.f || screen->y < 0.f || screen->x > size.x ||
+        screen->y > size.y)
         return std::nullopt;
     return screen;
 }

@@ -11,7 +11,7 @@
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Window.h"
-#include "engine/platform/WindowRenderer.h"
+#include "engine/runtime/WindowRenderer.h"
 #include "engine/runtime/WindowedLoop.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/publisher/PublisherSdk.h"
@@ -77,20 +77,25 @@ int main(int argc, char** argv) {
     options.defaultSystems = true;
     options.prefsPath = cl->prefsPath.empty() ? Engine::PreferenceStore::DefaultPath() : cl->prefsPath;
     if (!cl->analyticsPath.empty()) Engine::PublisherSdk::SetLogPath(cl->analyticsPath);
-    Engine::Runtime runtime(options);
-    Engine::RegisterEngineLoaders(runtime);
-    if (window) window->PublishScreen();
-    // The world and the UI drawn over it meet here, above both layers.
-    if (renderer) renderer->Attach(runtime, Engine::UiDrawList::Build);
-    App::AutoplaySession* autoplay = App::AutoplaySession::Attach(runtime, *cl);
-
+    // Everything start-up builds is inside the error handling: building the runtime already reads
+    // files (the physics settings), and a broken one must end the run with its name, not an abort.
+    std::unique_ptr<Engine::Runtime> built;
+    App::AutoplaySession* autoplay = nullptr;
     try {
+        built = std::make_unique<Engine::Runtime>(options);
+        Engine::Runtime& runtime = *built;
+        Engine::RegisterEngineLoaders(runtime);
+        if (window) window->PublishScreen();
+        // The world and the UI drawn over it meet here, above both layers.
+        if (renderer) renderer->Attach(runtime, Engine::UiDrawList::Build);
+        autoplay = App::AutoplaySession::Attach(runtime, *cl);
         if (!cl->inputPath.empty()) Engine::InputSystem::Current()->SetScript(Engine::ScriptedInput::Load(cl->inputPath));
         runtime.Scenes().LoadNow(kStartScene, Engine::LoadSceneMode::Single);
-    } catch (const Engine::FileError& e) {
+    } catch (const std::exception& e) {
         std::fprintf(stderr, "tidewick: %s\n", e.what());
         return 1;
     }
+    Engine::Runtime& runtime = *built;
     if (window) {
         std::string screenshotError;
         Engine::WindowedLoop::LastFrameHook screenshot;
@@ -104,7 +109,7 @@ int main(int argc, char** argv) {
     } else {
         for (int64_t frame = 0; cl->frames < 0 || frame < cl->frames; ++frame) {
             runtime.Frame();
-            if (runtime.QuitRequested()) break;
+            if (runtime.quitRequested()) break;
         }
     }
     const int autoplayCode = autoplay ? autoplay->Finish() : 0;

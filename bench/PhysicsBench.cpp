@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -32,6 +33,175 @@
 // counter, so the steady state can be shown to allocate nothing.
 namespace {
 std::atomic<long> physicsAllocs{0};
+// ---- building and unloading a scene of bodies --------------------------------------------------
+
+constexpr int kStepsPerSecond = 50;
+
+glm::vec3 GridPosition(int i, int rows) {
+    return {float(i % rows) * kSpacing, kCoinRadius, float(i / rows) * kSpacing};
+}
+
+// Made in code the way a spawner or a scene file makes a coin: the body first, then its collider,
+// then the collider's size.
+GameObject* MakeCoin(Scene& scene, const glm::vec3& at, int layer) {
+    auto* coin = GameObject::Create("Coin", scene);
+    coin->SetLayer(layer);
+    coin->transform().SetPosition(at);
+    coin->AddComponent<Rigidbody>()->SetDrag(kCoinDrag);
+    coin->AddComponent<SphereCollider>()->SetRadius(kCoinRadius);
+    return coin;
+}
+
+struct EngineWorld {
+    std::unique_ptr<Runtime> rt;
+    PhysicsWorld* world = nullptr;
+    EngineWorld() {
+        RuntimeOptions options;
+        options.headlessFrameTime = kStep;
+        RegisterPhysicsTypes();
+        rt = std::make_unique<Runtime>(options);
+        RegisterEngineLoaders(*rt);
+        world = rt->AddSystem(std::make_unique<PhysicsWorld>());
+    }
+};
+
+// A floor and `count` coins, then one step so that the world has found its pairs.
+[[gnu::noinline]] Scene* BuildEngineScene(PhysicsWorld& world, int count) {
+    Scene* scene = SceneManager::CreateScene("Build");
+    auto* floor = GameObject::Create("Floor", *scene);
+    floor->SetLayer(LayerMask::NameToLayer("Lane"));
+    floor->transform().SetPosition({40, -0.5f, 40});
+    floor->AddComponent<BoxCollider>()->SetSize({200, 1, 200});
+    int layer = LayerMask::NameToLayer("Coin");
+    int rows = int(std::sqrt(double(count)));
+    for (int i = 0; i < count; ++i)
+        MakeCoin(*scene, GridPosition(i, rows), layer);
+    world.PhysicsStep(kStep);
+    return scene;
+}
+
+[[gnu::noinline]] void UnloadEngineScene(Scene* scene) {
+    SceneManager::UnloadScene(scene);
+}
+
+struct RawWorld {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    RawWorld() { world.setGravity(btVector3(0, -9.81f, 0)); }
+};
+
+// The same bodies made directly, each with a shape of its own as the engine's colliders have.
+[[gnu::noinline]] void BuildRawScene(RawWorld& raw, int count) {
+    raw.shapes.push_back(std::make_unique<btBoxShape>(btVector3(100, 0.5f, 100)));
+    btRigidBody::btRigidBodyConstructionInfo floorInfo(0, nullptr, raw.shapes.back().get());
+    floorInfo.m_startWorldTransform.setOrigin(btVector3(40, -0.5f, 40));
+    raw.bodies.push_back(std::make_unique<btRigidBody>(floorInfo));
+    raw.world.addRigidBody(raw.bodies.back().get(), RawLane::kFloorGroup, RawLane::kCoinGroup);
+    int rows = int(std::sqrt(double(count)));
+    for (int i = 0; i < count; ++i) {
+        raw.shapes.push_back(std::make_unique<btSphereShape>(kCoinRadius));
+        btVector3 inertia;
+        raw.shapes.back()->calculateLocalInertia(1, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, raw.shapes.back().get(), inertia);
+        glm::vec3 p = GridPosition(i, rows);
+        info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
+        raw.bodies.push_back(std::make_unique<btRigidBody>(info));
+        raw.world.addRigidBody(raw.bodies.back().get(), RawLane::kCoinGroup, RawLane::kFloorGroup);
+    }
+    raw.world.stepSimulation(kStep, 0);
+}
+
+[[gnu::noinline]] void UnloadRawScene(RawWorld& raw) {
+    for (auto it = raw.bodies.rbegin(); it != raw.bodies.rend(); ++it)
+        raw.world.removeRigidBody(it->get());
+    raw.bodies.clear();
+    raw.shapes.clear();
+}
+
+using Clock = std::chrono::steady_clock;
+double Millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void BM_SceneBuildUnloadEngine(benchmark::State& state) {
+    EngineWorld w;
+    int count = int(state.range(0));
+    double build = 0, unload = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        Scene* scene = BuildEngineScene(*w.world, count);
+        auto t1 = Clock::now();
+        UnloadEngineScene(scene);
+        auto t2 = Clock::now();
+        build += Millis(t1 - t0);
+        unload += Millis(t2 - t1);
+    }
+    state.counters["build_ms"] = build / double(state.iterations());
+    state.counters["unload_ms"] = unload / double(state.iterations());
+}
+BENCHMARK(BM_SceneBuildUnloadEngine)->Arg(400)->Arg(6400)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SceneBuildUnloadRaw(benchmark::State& state) {
+    RawWorld raw;
+    int count = int(state.range(0));
+    double build = 0, unload = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        BuildRawScene(raw, count);
+        auto t1 = Clock::now();
+        UnloadRawScene(raw);
+        auto t2 = Clock::now();
+        build += Millis(t1 - t0);
+        unload += Millis(t2 - t1);
+    }
+    state.counters["build_ms"] = build / double(state.iterations());
+    state.counters["unload_ms"] = unload / double(state.iterations());
+}
+BENCHMARK(BM_SceneBuildUnloadRaw)->Arg(400)->Arg(6400)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- pooled bodies -----------------------------------------------------------------------------
+
+// A pool hands a coin out and takes it back many times a second; with `range(0)` coins in the
+// world, one cycle deactivates a coin and activates it again, and `range(1)` steps the world after
+// each half so the body really leaves and re-enters the simulation.
+[[gnu::noinline]] void PoolCycle(GameObject& coin, PhysicsWorld& world, bool step) {
+    coin.SetActive(false);
+    if (step) world.PhysicsStep(kStep);
+    coin.SetActive(true);
+    if (step) world.PhysicsStep(kStep);
+}
+
+void BM_PoolCycle(benchmark::State& state) {
+    EngineWorld w;
+    int count = int(state.range(0));
+    bool step = state.range(1) != 0;
+    Scene* scene = BuildEngineScene(*w.world, count);
+    std::vector<GameObject*> pooled;
+    for (GameObject* g : scene->GetRootGameObjects())
+        if (pooled.size() < 16 && g->name() == "Coin") pooled.push_back(g);
+    // The first cycles settle the world's own storage.
+    for (GameObject* g : pooled)
+        PoolCycle(*g, *w.world, step);
+    long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
+    size_t i = 0;
+    for (auto _ : state)
+        PoolCycle(*pooled[i++ % pooled.size()], *w.world, step);
+    double n = double(state.iterations());
+    state.counters["heap_allocs_per_cycle"] = double(Bench::HeapAllocations() - heap) / n;
+    state.counters["physics_allocs_per_cycle"] = double(physicsAllocs.load() - phys) / n;
+}
+BENCHMARK(BM_PoolCycle)
+    ->Args({100, 0})
+    ->Args({6400, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
+
 } // namespace
 
 namespace {
@@ -301,5 +471,174 @@ void BM_LaneSphereQuery(benchmark::State& state) {
     state.counters["hits"] = double(found.size());
 }
 BENCHMARK(BM_LaneSphereQuery)->Unit(benchmark::kMicrosecond);
+
+// ---- building and unloading a scene of bodies --------------------------------------------------
+
+constexpr int kStepsPerSecond = 50;
+
+glm::vec3 GridPosition(int i, int rows) {
+    return {float(i % rows) * kSpacing, kCoinRadius, float(i / rows) * kSpacing};
+}
+
+// Made in code the way a spawner or a scene file makes a coin: the body first, then its collider,
+// then the collider's size.
+GameObject* MakeCoin(Scene& scene, const glm::vec3& at, int layer) {
+    auto* coin = GameObject::Create("Coin", scene);
+    coin->SetLayer(layer);
+    coin->transform().SetPosition(at);
+    coin->AddComponent<Rigidbody>()->SetDrag(kCoinDrag);
+    coin->AddComponent<SphereCollider>()->SetRadius(kCoinRadius);
+    return coin;
+}
+
+struct EngineWorld {
+    std::unique_ptr<Runtime> rt;
+    PhysicsWorld* world = nullptr;
+    EngineWorld() {
+        RuntimeOptions options;
+        options.headlessFrameTime = kStep;
+        RegisterPhysicsTypes();
+        rt = std::make_unique<Runtime>(options);
+        RegisterEngineLoaders(*rt);
+        world = rt->AddSystem(std::make_unique<PhysicsWorld>());
+    }
+};
+
+// A floor and `count` coins, then one step so that the world has found its pairs.
+[[gnu::noinline]] Scene* BuildEngineScene(PhysicsWorld& world, int count) {
+    Scene* scene = SceneManager::CreateScene("Build");
+    auto* floor = GameObject::Create("Floor", *scene);
+    floor->SetLayer(LayerMask::NameToLayer("Lane"));
+    floor->transform().SetPosition({40, -0.5f, 40});
+    floor->AddComponent<BoxCollider>()->SetSize({200, 1, 200});
+    int layer = LayerMask::NameToLayer("Coin");
+    int rows = int(std::sqrt(double(count)));
+    for (int i = 0; i < count; ++i)
+        MakeCoin(*scene, GridPosition(i, rows), layer);
+    world.PhysicsStep(kStep);
+    return scene;
+}
+
+[[gnu::noinline]] void UnloadEngineScene(Scene* scene) {
+    SceneManager::UnloadScene(scene);
+}
+
+struct RawWorld {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    RawWorld() { world.setGravity(btVector3(0, -9.81f, 0)); }
+};
+
+// The same bodies made directly, each with a shape of its own as the engine's colliders have.
+[[gnu::noinline]] void BuildRawScene(RawWorld& raw, int count) {
+    raw.shapes.push_back(std::make_unique<btBoxShape>(btVector3(100, 0.5f, 100)));
+    btRigidBody::btRigidBodyConstructionInfo floorInfo(0, nullptr, raw.shapes.back().get());
+    floorInfo.m_startWorldTransform.setOrigin(btVector3(40, -0.5f, 40));
+    raw.bodies.push_back(std::make_unique<btRigidBody>(floorInfo));
+    raw.world.addRigidBody(raw.bodies.back().get(), RawLane::kFloorGroup, RawLane::kCoinGroup);
+    int rows = int(std::sqrt(double(count)));
+    for (int i = 0; i < count; ++i) {
+        raw.shapes.push_back(std::make_unique<btSphereShape>(kCoinRadius));
+        btVector3 inertia;
+        raw.shapes.back()->calculateLocalInertia(1, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, raw.shapes.back().get(), inertia);
+        glm::vec3 p = GridPosition(i, rows);
+        info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
+        raw.bodies.push_back(std::make_unique<btRigidBody>(info));
+        raw.world.addRigidBody(raw.bodies.back().get(), RawLane::kCoinGroup, RawLane::kFloorGroup);
+    }
+    raw.world.stepSimulation(kStep, 0);
+}
+
+[[gnu::noinline]] void UnloadRawScene(RawWorld& raw) {
+    for (auto it = raw.bodies.rbegin(); it != raw.bodies.rend(); ++it)
+        raw.world.removeRigidBody(it->get());
+    raw.bodies.clear();
+    raw.shapes.clear();
+}
+
+using Clock = std::chrono::steady_clock;
+double Millis(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void BM_SceneBuildUnloadEngine(benchmark::State& state) {
+    EngineWorld w;
+    int count = int(state.range(0));
+    double build = 0, unload = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        Scene* scene = BuildEngineScene(*w.world, count);
+        auto t1 = Clock::now();
+        UnloadEngineScene(scene);
+        auto t2 = Clock::now();
+        build += Millis(t1 - t0);
+        unload += Millis(t2 - t1);
+    }
+    state.counters["build_ms"] = build / double(state.iterations());
+    state.counters["unload_ms"] = unload / double(state.iterations());
+}
+BENCHMARK(BM_SceneBuildUnloadEngine)->Arg(400)->Arg(6400)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SceneBuildUnloadRaw(benchmark::State& state) {
+    RawWorld raw;
+    int count = int(state.range(0));
+    double build = 0, unload = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        BuildRawScene(raw, count);
+        auto t1 = Clock::now();
+        UnloadRawScene(raw);
+        auto t2 = Clock::now();
+        build += Millis(t1 - t0);
+        unload += Millis(t2 - t1);
+    }
+    state.counters["build_ms"] = build / double(state.iterations());
+    state.counters["unload_ms"] = unload / double(state.iterations());
+}
+BENCHMARK(BM_SceneBuildUnloadRaw)->Arg(400)->Arg(6400)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// ---- pooled bodies -----------------------------------------------------------------------------
+
+// A pool hands a coin out and takes it back many times a second; with `range(0)` coins in the
+// world, one cycle deactivates a coin and activates it again, and `range(1)` steps the world after
+// each half so the body really leaves and re-enters the simulation.
+[[gnu::noinline]] void PoolCycle(GameObject& coin, PhysicsWorld& world, bool step) {
+    coin.SetActive(false);
+    if (step) world.PhysicsStep(kStep);
+    coin.SetActive(true);
+    if (step) world.PhysicsStep(kStep);
+}
+
+void BM_PoolCycle(benchmark::State& state) {
+    EngineWorld w;
+    int count = int(state.range(0));
+    bool step = state.range(1) != 0;
+    Scene* scene = BuildEngineScene(*w.world, count);
+    std::vector<GameObject*> pooled;
+    for (GameObject* g : scene->GetRootGameObjects())
+        if (pooled.size() < 16 && g->name() == "Coin") pooled.push_back(g);
+    // The first cycles settle the world's own storage.
+    for (GameObject* g : pooled)
+        PoolCycle(*g, *w.world, step);
+    long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
+    size_t i = 0;
+    for (auto _ : state)
+        PoolCycle(*pooled[i++ % pooled.size()], *w.world, step);
+    double n = double(state.iterations());
+    state.counters["heap_allocs_per_cycle"] = double(Bench::HeapAllocations() - heap) / n;
+    state.counters["physics_allocs_per_cycle"] = double(physicsAllocs.load() - phys) / n;
+}
+BENCHMARK(BM_PoolCycle)
+    ->Args({100, 0})
+    ->Args({6400, 0})
+    ->Args({100, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(2000);
 
 } // namespace

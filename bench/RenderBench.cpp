@@ -31,8 +31,8 @@ struct RenderBenchProp : Engine::Component {};
 // One windowed frame drawn through the GL render system on the machine's GL (Mesa's llvmpipe on
 // the offscreen driver here), finished before the clock stops: `objects` objects in lanes of ten,
 // every so many carrying a lit cube so that `renderers` of them draw, under a HUD of ten images
-// and ten labels. The last argument is the frame's side in pixels: a small frame leaves mostly the
-// cost of finding and submitting the draws, a phone-sized one adds the drawing.
+// and ten labels. The last argument is the frame's width in pixels (a 9:16 portrait frame): a tiny
+// frame leaves mostly the cost of finding and submitting the draws, a phone-sized one adds the drawing.
 void BM_RenderFrame(benchmark::State& state) {
     const int objects = static_cast<int>(state.range(0));
     const int renderers = static_cast<int>(state.range(1));

@@ -20,7 +20,7 @@ void AnimationClip::VisitFields(FieldVisitor& v) {
 void AnimationClip::OnLoaded() {
     for (auto& c : curves) c.curve.SortKeys();
     if (length <= 0)
-        for (auto& c : curves) length = std::max(length, c.curve.EndTime());
+        for (auto& c : curves) length = std::max(length, c.curve.endTime());
 }
 
 } // namespace Engine

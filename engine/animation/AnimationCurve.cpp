@@ -32,7 +32,7 @@ void AnimationCurve::AddKey(const Keyframe& key) {
     keys_.insert(at, key);
 }
 
-float AnimationCurve::EndTime() const { return keys_.empty() ? 0.f : keys_.back().time; }
+float AnimationCurve::endTime() const { return keys_.empty() ? 0.f : keys_.back().time; }
 
 float AnimationCurve::Evaluate(float time) const {
     if (keys_.empty()) return 0.f;

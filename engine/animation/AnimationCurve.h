@@ -29,7 +29,7 @@ public:
     void AddKey(const Keyframe& key);
     const std::vector<Keyframe>& keys() const { return keys_; }
     // The time of the last key; 0 for an empty curve.
-    float EndTime() const;
+    float endTime() const;
     // Puts keys read from a file in time order.
     void SortKeys();
 

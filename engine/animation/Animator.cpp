@@ -120,7 +120,7 @@ void Animator::Bind(const AnimationClip& clip) {
         if (!c.path.empty()) {
             Transform* found = transform().Find(c.path);
             if (!found) {
-                Log::Warning(ToString() + ": clip '" + clip.Name() + "' animates '" + c.path + "', which is not there");
+                Log::Warning(ToString() + ": clip '" + clip.name() + "' animates '" + c.path + "', which is not there");
                 continue;
             }
             target = &found->gameObject();
@@ -131,7 +131,7 @@ void Animator::Bind(const AnimationClip& clip) {
         } else if (auto p = FloatProperties().find(c.property); p != FloatProperties().end()) {
             b.setter = &p->second;
         } else {
-            Log::Warning(ToString() + ": clip '" + clip.Name() + "' animates unknown property '" + c.property + "'");
+            Log::Warning(ToString() + ": clip '" + clip.name() + "' animates unknown property '" + c.property + "'");
             continue;
         }
         int index = -1;

@@ -49,7 +49,7 @@ const AnimatorParameter* AnimatorController::FindParameter(std::string_view name
 void AnimatorController::OnLoaded() {
     // The asset's path is not known yet while it loads; its name (the file name) is.
     auto fail = [&](const std::string& field, const std::string& problem) {
-        throw FileError(Name() + ".asset.json", "", field, problem);
+        throw FileError(name() + ".asset.json", "", field, problem);
     };
     if (states.empty()) fail("states", "a controller needs at least one state");
     if (!defaultState.empty() && FindState(defaultState) < 0)

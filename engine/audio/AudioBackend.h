@@ -21,7 +21,7 @@ public:
     virtual ~AudioBackend() = default;
 
     // "openal" or "null".
-    virtual const char* Name() const = 0;
+    virtual const char* name() const = 0;
 
     virtual int CreateSource() = 0;
     // Stops what the source plays and frees it.
@@ -56,7 +56,7 @@ public:
 
     // Master gain over every source; clamped like a volume.
     virtual void SetListenerGain(float gain) = 0;
-    virtual float ListenerGain() const = 0;
+    virtual float listenerGain() const = 0;
 
 protected:
     static float SanitizePitch(float pitch);

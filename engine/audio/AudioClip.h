@@ -19,13 +19,17 @@ struct AudioClip : Asset {
 
     AudioClip() = default;
     AudioClip(const AudioClip& o)
-        : Asset(), name(o.name), sampleRate(o.sampleRate), channels(o.channels), format(o.format),
-          samples16(o.samples16), samplesFloat(o.samplesFloat) {}
+        : Asset(), sampleRate(o.sampleRate), channels(o.channels), format(o.format), samples16(o.samples16),
+          samplesFloat(o.samplesFloat) {
+        SetName(o.name());
+    }
     AudioClip(AudioClip&& o) noexcept
-        : Asset(), name(std::move(o.name)), sampleRate(o.sampleRate), channels(o.channels), format(o.format),
-          samples16(std::move(o.samples16)), samplesFloat(std::move(o.samplesFloat)) {}
+        : Asset(), sampleRate(o.sampleRate), channels(o.channels), format(o.format),
+          samples16(std::move(o.samples16)), samplesFloat(std::move(o.samplesFloat)) {
+        SetName(o.name());
+    }
     AudioClip& operator=(AudioClip o) noexcept {
-        name = std::move(o.name);
+        SetName(o.name());
         sampleRate = o.sampleRate;
         channels = o.channels;
         format = o.format;
@@ -34,20 +38,19 @@ struct AudioClip : Asset {
         return *this;
     }
 
-    std::string name;
     int sampleRate = 0;
     int channels = 0;
     SampleFormat format = SampleFormat::Int16;
     std::vector<int16_t> samples16;  // used when format is Int16
     std::vector<float> samplesFloat; // used when format is Float32
 
-    size_t SampleCount() const {
+    size_t sampleCount() const {
         return format == SampleFormat::Int16 ? samples16.size() : samplesFloat.size();
     }
-    size_t FrameCount() const { return channels > 0 ? SampleCount() / static_cast<size_t>(channels) : 0; }
+    size_t frameCount() const { return channels > 0 ? sampleCount() / static_cast<size_t>(channels) : 0; }
     // Seconds at pitch 1.
-    float Length() const {
-        return sampleRate > 0 ? static_cast<float>(static_cast<double>(FrameCount()) / sampleRate) : 0.f;
+    float length() const {
+        return sampleRate > 0 ? static_cast<float>(static_cast<double>(frameCount()) / sampleRate) : 0.f;
     }
     // Sample i (interleaved index) in [-1, 1], whatever the storage.
     float Sample(size_t i) const {

@@ -97,7 +97,7 @@ void AudioSource::SetLoop(bool value) {
     if (LiveSystem()) ApplySettings();
 }
 
-int AudioSource::SourceId() const {
+int AudioSource::sourceId() const {
     return LiveSystem() ? source_ : 0;
 }
 

@@ -39,7 +39,7 @@ public:
     void SetLoop(bool value);
 
     // The backend's id for this source, 0 while it has none.
-    int SourceId() const;
+    int sourceId() const;
 
 protected:
     void OnEnable() override;

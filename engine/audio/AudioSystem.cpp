@@ -40,7 +40,6 @@ void RegisterAudioAssetLoaders(AssetDatabase& assets) {
                           [](const std::string& path, const std::string& fullPath) -> std::unique_ptr<Asset> {
                               try {
                                   auto clip = std::make_unique<AudioClip>(WavFile::Load(fullPath));
-                                  clip->SetName(clip->name);
                                   return clip;
                               } catch (const std::runtime_error& e) {
                                   throw FileError(path, "", "", e.what());
@@ -68,7 +67,7 @@ void AudioSystem::DestroySource(int source) {
 }
 
 std::shared_ptr<const AudioClip> AudioSystem::Share(AudioClip& clip, int source) {
-    SharedClip& shared = clips_[clip.InstanceId()];
+    SharedClip& shared = clips_[clip.instanceId()];
     if (!shared.handle) {
         shared.clip = Ref<AudioClip>(&clip);
         shared.handle = std::shared_ptr<const AudioClip>(&clip, [](const AudioClip*) {});

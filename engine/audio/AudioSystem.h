@@ -30,7 +30,7 @@ public:
     // audio sources stay silent.
     static AudioSystem* Current();
 
-    const char* Name() const override { return "Audio"; }
+    const char* name() const override { return "Audio"; }
     // The null backend's clock follows real frame time (sound does not slow with the time scale),
     // then finished voices are recycled.
     void Render() override;

@@ -70,8 +70,8 @@ void NullAudioBackend::Play(int source, std::shared_ptr<const AudioClip> clip) {
     Source& s = Get(source);
     if (!clip) NullClip(source);
     std::erase_if(s.voices, [](const Voice& v) { return v.main; });
-    std::string name = clip->name;
-    bool empty = clip->FrameCount() == 0;
+    std::string name = clip->name();
+    bool empty = clip->frameCount() == 0;
     s.voices.push_back({std::move(clip), 0, true, empty});
     Note(Record::Kind::Play, source, &s, std::move(name));
 }
@@ -79,8 +79,8 @@ void NullAudioBackend::Play(int source, std::shared_ptr<const AudioClip> clip) {
 void NullAudioBackend::PlayOneShot(int source, std::shared_ptr<const AudioClip> clip, float volumeScale) {
     Source& s = Get(source);
     if (!clip) NullClip(source);
-    std::string name = clip->name;
-    bool empty = clip->FrameCount() == 0;
+    std::string name = clip->name();
+    bool empty = clip->frameCount() == 0;
     s.voices.push_back({std::move(clip), 0, false, empty});
     Note(Record::Kind::PlayOneShot, source, &s, std::move(name), SanitizeVolume(volumeScale));
 }
@@ -118,7 +118,7 @@ void NullAudioBackend::Advance(double seconds) {
         for (Voice& v : s.voices) {
             if (v.done) continue;
             v.position += seconds * s.pitch;
-            double length = v.clip->Length();
+            double length = v.clip->length();
             if (v.main && s.loop)
                 v.position = std::fmod(v.position, length);
             else if (v.position >= length)

@@ -38,7 +38,7 @@ public:
     // Every call in order. Tests read and clear it.
     std::vector<Record> records;
 
-    const char* Name() const override { return "null"; }
+    const char* name() const override { return "null"; }
 
     int CreateSource() override;
     void DestroySource(int source) override;
@@ -55,7 +55,7 @@ public:
     int PlayingVoices(int source) const override;
     void Update() override;
     void SetListenerGain(float gain) override;
-    float ListenerGain() const override { return listenerGain_; }
+    float listenerGain() const override { return listenerGain_; }
 
     // Moves the clock; each voice advances by seconds × its source's pitch.
     void Advance(double seconds);

@@ -2,7 +2,9 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#ifndef __EMSCRIPTEN__
 #include <AL/alext.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +15,17 @@
 
 namespace Engine {
 namespace {
+
+#ifdef __EMSCRIPTEN__
+// The browser's OpenAL has float buffers but ships no extension header, and spells the extension in
+// lower case (its look-up is case-sensitive). It has no disconnect extension, so ALC_CONNECTED is
+// never asked there.
+constexpr const char* kFloatExtension = "AL_EXT_float32";
+constexpr ALenum AL_FORMAT_MONO_FLOAT32 = 0x10010;
+constexpr ALenum AL_FORMAT_STEREO_FLOAT32 = 0x10011;
+#else
+constexpr const char* kFloatExtension = "AL_EXT_FLOAT32";
+#endif
 
 std::string AlErrorText(ALenum error) {
     const ALchar* text = alGetString(error);
@@ -194,7 +207,7 @@ struct OpenALBackend::Impl {
             it->second = clip;
             fresh = true;
         }
-        if (fresh) Warning("audio: clip '" + clip->name + "' cannot be played: " + why);
+        if (fresh) Warning("audio: clip '" + clip->name() + "' cannot be played: " + why);
         return 0;
     }
 
@@ -247,7 +260,7 @@ std::unique_ptr<OpenALBackend> OpenALBackend::Open(const std::string& deviceName
     impl->device = device;
     impl->context = context;
     impl->warn = std::move(warn);
-    impl->float32 = alIsExtensionPresent("AL_EXT_FLOAT32") == AL_TRUE;
+    impl->float32 = alIsExtensionPresent(kFloatExtension) == AL_TRUE;
     impl->canSeeDisconnect = alcIsExtensionPresent(device, "ALC_EXT_disconnect") == ALC_TRUE;
     alListenerf(AL_GAIN, 1.f);
     return std::unique_ptr<OpenALBackend>(new OpenALBackend(std::move(impl)));
@@ -271,7 +284,7 @@ OpenALBackend::~OpenALBackend() {
     alcCloseDevice(m.device);
 }
 
-std::string OpenALBackend::DeviceName() const {
+std::string OpenALBackend::deviceName() const {
     const ALCchar* name = alcGetString(impl_->device, ALC_DEVICE_SPECIFIER);
     return name ? name : "";
 }
@@ -365,6 +378,7 @@ void OpenALBackend::Update() {
     m.Use();
     m.ReleaseFinished();
     m.PruneBuffers();
+#ifndef __EMSCRIPTEN__
     if (m.canSeeDisconnect && !m.disconnectReported) {
         ALCint connected = ALC_TRUE;
         alcGetIntegerv(m.device, ALC_CONNECTED, 1, &connected);
@@ -373,6 +387,7 @@ void OpenALBackend::Update() {
             m.Warning("audio: the audio device was disconnected; sound is off");
         }
     }
+#endif
 }
 
 void OpenALBackend::SetListenerGain(float gain) {
@@ -381,7 +396,7 @@ void OpenALBackend::SetListenerGain(float gain) {
     alListenerf(AL_GAIN, impl_->listenerGain);
 }
 
-float OpenALBackend::ListenerGain() const {
+float OpenALBackend::listenerGain() const {
     return impl_->listenerGain;
 }
 

@@ -25,9 +25,9 @@ public:
     OpenALBackend(const OpenALBackend&) = delete;
     OpenALBackend& operator=(const OpenALBackend&) = delete;
 
-    const char* Name() const override { return "openal"; }
+    const char* name() const override { return "openal"; }
     // The device's own name, as OpenAL reports it.
-    std::string DeviceName() const;
+    std::string deviceName() const;
 
     int CreateSource() override;
     void DestroySource(int source) override;
@@ -44,7 +44,7 @@ public:
     int PlayingVoices(int source) const override;
     void Update() override;
     void SetListenerGain(float gain) override;
-    float ListenerGain() const override;
+    float listenerGain() const override;
 
     // AL buffers held for clips, and AL sources made so far (busy or free); for tests.
     int CachedBuffers() const;

@@ -73,7 +73,7 @@ AudioClip Decode(const Format& f, const uint8_t* data, uint32_t size, const std:
         Fail(source, "data size " + std::to_string(size) + " is not a whole number of " +
                          std::to_string(f.blockAlign) + "-byte frames");
     AudioClip clip;
-    clip.name = std::filesystem::path(source).stem().string();
+    clip.SetName(std::filesystem::path(source).stem().string());
     clip.sampleRate = f.sampleRate;
     clip.channels = f.channels;
     size_t count = size / static_cast<uint32_t>(f.bits / 8);

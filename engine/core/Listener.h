@@ -19,7 +19,7 @@ public:
 
     void operator()(Arg arg) const { thunk_(object_, arg); }
     explicit operator bool() const { return thunk_ != nullptr; }
-    const void* Target() const { return object_; }
+    const void* target() const { return object_; }
 
     friend bool operator==(const Listener& a, const Listener& b) {
         return a.object_ == b.object_ && a.thunk_ == b.thunk_;

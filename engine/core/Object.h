@@ -21,11 +21,11 @@ public:
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
 
-    const std::string& Name() const { return name_; }
+    const std::string& name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
-    uint64_t InstanceId() const { return id_; }
+    uint64_t instanceId() const { return id_; }
     bool IsAlive() const { return control_->target != nullptr; }
-    const std::shared_ptr<ObjectControl>& Control() const { return control_; }
+    const std::shared_ptr<ObjectControl>& control() const { return control_; }
 
     // The type name as the files and the log print it.
     virtual std::string TypeName() const;

@@ -14,7 +14,7 @@ public:
     Ref(std::nullptr_t) {}
     Ref(T* target) {
         if (target) {
-            control_ = target->Control();
+            control_ = target->control();
             ptr_ = target;
         }
     }

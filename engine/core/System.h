@@ -7,7 +7,7 @@ namespace Engine {
 class System {
 public:
     virtual ~System() = default;
-    virtual const char* Name() const = 0;
+    virtual const char* name() const = 0;
     // 1. Platform events become this frame's input.
     virtual void BeginFrame() {}
     // 2. Once per fixed step, after FixedUpdate: physics-step tweens and timers, then the step.

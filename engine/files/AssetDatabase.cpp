@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +19,18 @@ namespace {
 bool EndsWith(const std::string& s, const std::string& end) {
     return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
 }
+
+// The file's boundary: whatever a loader, the file system or an asset's own checks throw becomes a
+// FileError that names the file.
+template <class F> Asset* AtFileBoundary(const std::string& path, F&& load) {
+    try {
+        return load();
+    } catch (const FileError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw FileError(path, "", "", e.what());
+    }
+}
 } // namespace
 
 namespace detail {
@@ -28,39 +39,39 @@ Object* LoadAssetErased(const std::string& path, const std::type_info& type, Obj
 }
 } // namespace detail
 
-nlohmann::json ReadJsonFile(const std::string& fullPath, const std::string& displayPath) {
-    std::ifstream in(fullPath);
-    if (!in) throw FileError(displayPath, "", "", "cannot be read");
-    try {
-        return nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& e) {
-        throw FileError(displayPath, "", "", std::string("broken JSON: ") + e.what());
-    }
-}
-
 AssetDatabase::AssetDatabase(std::vector<std::string> roots) : roots_(std::move(roots)) {}
 AssetDatabase::~AssetDatabase() = default;
 
+// Paths come from files: a name the system refuses (too long, a bad character) is simply not
+// there, never an exception.
 std::string AssetDatabase::FullPath(const std::string& path) const {
     for (auto& r : roots_) {
         fs::path p = fs::path(r) / path;
-        if (fs::exists(p)) return p.string();
+        std::error_code ec;
+        if (fs::exists(p, ec)) return p.string();
     }
     return (fs::path(roots_.empty() ? "." : roots_.front()) / path).string();
 }
 
-bool AssetDatabase::Exists(const std::string& path) const { return fs::exists(FullPath(path)); }
+bool AssetDatabase::Exists(const std::string& path) const {
+    std::error_code ec;
+    return fs::exists(FullPath(path), ec);
+}
 
 std::vector<std::string> AssetDatabase::ListFolder(const std::string& folder, const std::string& ending) const {
     std::vector<std::string> out;
     for (auto& r : roots_) {
         fs::path dir = fs::path(r) / folder;
-        if (!fs::is_directory(dir)) continue;
-        for (auto& e : fs::recursive_directory_iterator(dir)) {
-            std::string f = e.path().generic_string();
-            if (e.is_regular_file() && EndsWith(f, ending)) {
-                std::string rel = fs::relative(e.path(), r).generic_string();
-                if (std::find(out.begin(), out.end(), rel) == out.end()) out.push_back(rel);
+        std::error_code ec;
+        if (!fs::is_directory(dir, ec)) continue;
+        // A folder that cannot be read lists what could be read, so one bad entry cannot stop the game.
+        for (fs::recursive_directory_iterator it(dir, fs::directory_options::skip_permission_denied, ec), end;
+             !ec && it != end; it.increment(ec)) {
+            std::string f = it->path().generic_string();
+            std::error_code entry;
+            if (it->is_regular_file(entry) && EndsWith(f, ending)) {
+                std::string rel = fs::relative(it->path(), r, entry).generic_string();
+                if (!entry && std::find(out.begin(), out.end(), rel) == out.end()) out.push_back(rel);
             }
         }
     }
@@ -80,6 +91,10 @@ Asset* AssetDatabase::Store(std::unique_ptr<Asset> asset, const std::string& pat
 }
 
 Asset* AssetDatabase::LoadAny(const std::string& path) {
+    return AtFileBoundary(path, [&] { return LoadAnyUnguarded(path); });
+}
+
+Asset* AssetDatabase::LoadAnyUnguarded(const std::string& path) {
     if (auto it = cache_.find(path); it != cache_.end()) return it->second.get();
     if (EndsWith(path, ".asset.json")) return LoadDataAsset(path);
     if (EndsWith(path, ".prefab.json")) {
@@ -91,6 +106,10 @@ Asset* AssetDatabase::LoadAny(const std::string& path) {
 }
 
 Asset* AssetDatabase::LoadAs(const std::string& path, const std::type_info& type, Object* (*cast)(Object*)) {
+    return AtFileBoundary(path, [&] { return LoadAsUnguarded(path, type, cast); });
+}
+
+Asset* AssetDatabase::LoadAsUnguarded(const std::string& path, const std::type_info& type, Object* (*cast)(Object*)) {
     auto key = std::make_pair(path, std::type_index(type));
     if (auto it = typedCache_.find(key); it != typedCache_.end()) return it->second;
     if (!Exists(path)) throw FileError(path, "", "", "no such asset");
@@ -100,7 +119,7 @@ Asset* AssetDatabase::LoadAs(const std::string& path, const std::type_info& type
         if (!made) throw FileError(path, "", "", "could not be loaded");
         asset = Store(std::move(made), path);
     } else {
-        asset = LoadAny(path);
+        asset = LoadAnyUnguarded(path);
     }
     if (!cast(asset)) throw FileError(path, "", "", std::string("is a ") + asset->TypeName() + ", not the type asked for");
     typedCache_[key] = asset;
@@ -132,7 +151,13 @@ Asset* AssetDatabase::LoadDataAsset(const std::string& path) {
         for (auto it = typedCache_.begin(); it != typedCache_.end();)
             it = it->second == raw ? typedCache_.erase(it) : std::next(it);
         cache_.erase(path);
-        throw;
+        try {
+            throw;
+        } catch (const FileError&) {
+            throw;
+        } catch (const std::exception& e) {
+            throw FileError(path, typeName, "", e.what());
+        }
     }
     return raw;
 }

@@ -53,6 +53,8 @@ public:
 private:
     Asset* Store(std::unique_ptr<Asset> asset, const std::string& path);
     Asset* LoadDataAsset(const std::string& path);
+    Asset* LoadAnyUnguarded(const std::string& path);
+    Asset* LoadAsUnguarded(const std::string& path, const std::type_info& type, Object* (*cast)(Object*));
 
     std::vector<std::string> roots_;
     std::map<std::string, std::unique_ptr<Asset>> cache_;

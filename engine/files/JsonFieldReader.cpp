@@ -1,7 +1,9 @@
 #include "engine/files/JsonFieldReader.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "engine/core/FileError.h"
 #include "engine/scene/GameObject.h"
@@ -36,6 +38,14 @@ void JsonFieldReader::Visit(const char* name, const FieldRef& field) {
     ReadValue(field, *it, frame.prefix + name);
 }
 
+float JsonFieldReader::Float(const json& v, const std::string& field) const {
+    if (!v.is_number()) Fail(field, "expected a number");
+    const double d = v.get<double>();
+    // Past this a float holds only infinity, which no position, speed or size can use.
+    if (std::fabs(d) > double(std::numeric_limits<float>::max())) Fail(field, "the number is too large for this field");
+    return static_cast<float>(d);
+}
+
 namespace {
 bool IsNumberArray(const json& v, size_t n) {
     if (!v.is_array() || v.size() != n) return false;
@@ -62,11 +72,12 @@ void JsonFieldReader::ReadValue(const FieldRef& field, const json& v, const std:
     }
     case FieldKind::Int64:
         if (!v.is_number_integer()) Fail(path, "expected an integer");
+        if (v.is_number_unsigned() && v.get<uint64_t>() > uint64_t(INT64_MAX))
+            Fail(path, "the number does not fit a 64-bit integer");
         *static_cast<int64_t*>(field.ptr) = v.get<int64_t>();
         break;
     case FieldKind::Float:
-        if (!v.is_number()) Fail(path, "expected a number");
-        *static_cast<float*>(field.ptr) = v.get<float>();
+        *static_cast<float*>(field.ptr) = Float(v, path);
         break;
     case FieldKind::Double:
         if (!v.is_number()) Fail(path, "expected a number");
@@ -78,23 +89,25 @@ void JsonFieldReader::ReadValue(const FieldRef& field, const json& v, const std:
         break;
     case FieldKind::Vec2:
         if (!IsNumberArray(v, 2)) Fail(path, "expected [x, y]");
-        *static_cast<glm::vec2*>(field.ptr) = {v[0].get<float>(), v[1].get<float>()};
+        *static_cast<glm::vec2*>(field.ptr) = {Float(v[0], path), Float(v[1], path)};
         break;
     case FieldKind::Vec3:
         if (!IsNumberArray(v, 3)) Fail(path, "expected [x, y, z]");
-        *static_cast<glm::vec3*>(field.ptr) = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        *static_cast<glm::vec3*>(field.ptr) = {Float(v[0], path), Float(v[1], path), Float(v[2], path)};
         break;
     case FieldKind::Vec4:
         if (!IsNumberArray(v, 4)) Fail(path, "expected [x, y, z, w]");
-        *static_cast<glm::vec4*>(field.ptr) = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
-                                               v[3].get<float>()};
+        *static_cast<glm::vec4*>(field.ptr) = {Float(v[0], path), Float(v[1], path), Float(v[2], path),
+                                               Float(v[3], path)};
         break;
     case FieldKind::Quat:
         if (IsNumberArray(v, 3)) {
-            *static_cast<glm::quat*>(field.ptr) = EulerToQuat({v[0].get<float>(), v[1].get<float>(), v[2].get<float>()});
+            *static_cast<glm::quat*>(field.ptr) = EulerToQuat({Float(v[0], path), Float(v[1], path), Float(v[2], path)});
         } else if (IsNumberArray(v, 4)) {
-            *static_cast<glm::quat*>(field.ptr) =
-                glm::normalize(glm::quat(v[3].get<float>(), v[0].get<float>(), v[1].get<float>(), v[2].get<float>()));
+            const glm::quat q(Float(v[3], path), Float(v[0], path), Float(v[1], path), Float(v[2], path));
+            // A zero quaternion has no direction; normalising it would fill the rotation with NaN.
+            if (glm::dot(q, q) <= 0.f) Fail(path, "a quaternion of zero length is no rotation");
+            *static_cast<glm::quat*>(field.ptr) = glm::normalize(q);
         } else {
             Fail(path, "expected Euler angles [x, y, z] or a quaternion [x, y, z, w]");
         }
@@ -106,6 +119,9 @@ void JsonFieldReader::ReadValue(const FieldRef& field, const json& v, const std:
             if (!found) Fail(path, "'" + v.get<std::string>() + "' is not a member of " + field.enumInfo->typeName);
             value = *found;
         } else if (v.is_number_integer()) {
+            if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(INT32_MAX)
+                                       : v.get<int64_t>() < INT32_MIN || v.get<int64_t>() > INT32_MAX)
+                Fail(path, "the number does not fit a 32-bit integer");
             value = v.get<int>();
         } else {
             Fail(path, "expected a member name or a number");
@@ -163,8 +179,8 @@ void JsonFieldReader::ReadValue(const FieldRef& field, const json& v, const std:
 
 namespace {
 std::string ObjectPathOf(const GameObject& go) {
-    std::string path = go.Name();
-    for (Transform* t = go.transform().parent(); t; t = t->parent()) path = t->gameObject().Name() + "/" + path;
+    std::string path = go.name();
+    for (Transform* t = go.transform().parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
     return path;
 }
 } // namespace

@@ -7,10 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/files/FieldVisitor.h"
+#include "engine/files/JsonFile.h"
 
 namespace Engine {
-
-nlohmann::json ReadJsonFile(const std::string& fullPath, const std::string& displayPath);
 
 // Reads declared fields from a JSON object. Asset references load at once; references to scene
 // objects are collected for the builder, which resolves them once the whole tree exists. Every
@@ -38,6 +37,8 @@ public:
     void Visit(const char* name, const FieldRef& field) override;
 
     [[noreturn]] void Fail(const std::string& field, const std::string& problem) const;
+    // A number a float field can hold, or a FileError for the field.
+    float Float(const nlohmann::json& v, const std::string& field) const;
 
 private:
     void ReadValue(const FieldRef& field, const nlohmann::json& value, const std::string& fieldPath);

@@ -17,7 +17,7 @@ public:
     const nlohmann::json& data() const { return data_; }
 
     // The root's name as the template names it.
-    std::string RootName() const;
+    std::string rootName() const;
 
 private:
     nlohmann::json data_;

@@ -1,5 +1,7 @@
 #include "engine/files/SceneBuilder.h"
 
+#include <map>
+
 #include "engine/core/Context.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/files/AssetDatabase.h"
@@ -81,6 +83,18 @@ namespace {
 
 void Adopt(GameObject& parent, std::unique_ptr<GameObject> child) { SceneBuilderAccess::AddChild(parent, std::move(child)); }
 
+// Whatever building throws that is not already a file error (a value of an unexpected kind deep
+// in the tree, a component's own check) still names the file.
+template <class F> auto AtFileBoundary(const std::string& file, F&& build) {
+    try {
+        return build();
+    } catch (const FileError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw FileError(file, "", "", e.what());
+    }
+}
+
 std::string Join(const std::string& parent, const std::string& name) {
     return parent.empty() ? name : parent + "/" + name;
 }
@@ -91,7 +105,7 @@ void Builder::ApplyPose(GameObject& go, const json& data, JsonFieldReader& reade
         const json& v = data[key];
         if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
             reader.Fail(key, "expected [x, y, z]");
-        out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+        out = {reader.Float(v[0], key), reader.Float(v[1], key), reader.Float(v[2], key)};
         return true;
     };
     if (data.contains("name")) {
@@ -103,7 +117,8 @@ void Builder::ApplyPose(GameObject& go, const json& data, JsonFieldReader& reade
         go.SetTag(data["tag"]);
     }
     if (data.contains("layer")) {
-        if (!data["layer"].is_number_integer() || data["layer"].get<int>() < 0 || data["layer"].get<int>() > 31)
+        const json& layer = data["layer"];
+        if (!layer.is_number_integer() || layer.get<int64_t>() < 0 || layer.get<int64_t>() > 31)
             reader.Fail("layer", "expected a layer number from 0 to 31");
         go.SetLayer(data["layer"]);
     }
@@ -164,11 +179,12 @@ void Builder::ReadChildren(GameObject& go, const json& list, RefScope& scope, co
     if (!list.is_array()) throw FileError(scope.file, path, "children", "expected an array");
     for (auto& child : list) {
         GameObject* c = Build(child, scope, path, depth + 1);
-        // The last built object is the child's root; move it under this object.
-        for (auto it = built.begin(); it != built.end(); ++it)
+        // The child's root is the last object built (its own children are already under it), so the
+        // search from the back ends at once and a wide object stays linear to build.
+        for (auto it = built.rbegin(); it != built.rend(); ++it)
             if (it->get() == c) {
                 auto owned = std::move(*it);
-                built.erase(it);
+                built.erase(std::next(it).base());
                 Adopt(go, std::move(owned));
                 break;
             }
@@ -185,7 +201,9 @@ GameObject* Builder::BuildInstance(const json& data, RefScope& scope, const std:
     try {
         prefab = Context::Current().Get<AssetDatabase>()->Load<Prefab>(prefabPath);
     } catch (const FileError& e) {
-        reader.Fail("prefab", std::string("reference leads nowhere: ") + e.what());
+        const bool missing = e.file() == prefabPath && std::string(e.what()).find("no such asset") != std::string::npos;
+        reader.Fail("prefab", std::string(missing ? "reference leads nowhere: " : "the template it names is broken: ") +
+                                  e.what());
     }
     // The template's own references stay inside the new copy.
     RefScope inner;
@@ -194,7 +212,7 @@ GameObject* Builder::BuildInstance(const json& data, RefScope& scope, const std:
     inner.root = root;
     Resolve(inner);
 
-    std::string path = Join(parentPath, data.value("name", root->Name()));
+    std::string path = Join(parentPath, data.value("name", root->name()));
     JsonFieldReader outer(scope.file, path, &scope.refs);
     ApplyPose(*root, data, outer);
     if (data.contains("overrides")) {
@@ -226,6 +244,11 @@ GameObject* Builder::BuildInstance(const json& data, RefScope& scope, const std:
 }
 
 void Builder::Resolve(RefScope& scope) {
+    // Roots by name, in file order, so a scene of many roots and references resolves in one pass
+    // over each rather than one over the roots per reference.
+    std::multimap<std::string, GameObject*> roots;
+    if (!scope.root)
+        for (auto& b : built) roots.emplace(b->name(), b.get());
     for (auto& r : scope.refs) {
         GameObject* target = nullptr;
         if (scope.root) {
@@ -234,12 +257,10 @@ void Builder::Resolve(RefScope& scope) {
         } else {
             std::string first = r.path.substr(0, r.path.find('/'));
             std::string rest = r.path.find('/') == std::string::npos ? "" : r.path.substr(r.path.find('/') + 1);
-            for (auto& b : built)
-                if (b->Name() == first) {
-                    if (rest.empty()) target = b.get();
-                    else if (Transform* t = b->transform().Find(rest)) target = &t->gameObject();
-                    if (target) break;
-                }
+            for (auto [it, end] = roots.equal_range(first); it != end && !target; ++it) {
+                if (rest.empty()) target = it->second;
+                else if (Transform* t = it->second->transform().Find(rest)) target = &t->gameObject();
+            }
         }
         if (!target) throw FileError(scope.file, r.objectPath, r.field, "reference '" + r.path + "' leads nowhere");
         Object* picked = r.info->pick(*target);
@@ -260,22 +281,26 @@ void SceneBuilder::LoadSceneJson(Scene& scene, const json& data, const std::stri
     if (!data.is_object()) throw FileError(displayPath, "", "", "a scene must be a JSON object");
     for (auto& [key, value] : data.items())
         if (key != "objects") throw FileError(displayPath, "", key, "unknown field");
-    const json& objects = data.contains("objects") ? data["objects"] : json::array();
+    auto found = data.find("objects");
+    if (found == data.end()) return;
+    const json& objects = *found;
     if (!objects.is_array()) throw FileError(displayPath, "", "objects", "expected an array");
-    Builder b;
-    RefScope scope;
-    scope.file = displayPath;
-    scope.scene = &scene;
-    for (auto& o : objects) b.Build(o, scope, "", 0);
-    b.Resolve(scope);
-    for (auto& root : b.built) SceneBuilderAccess::AddRoot(scene, std::move(root));
+    AtFileBoundary(displayPath, [&] {
+        Builder b;
+        RefScope scope;
+        scope.file = displayPath;
+        scope.scene = &scene;
+        for (auto& o : objects) b.Build(o, scope, "", 0);
+        b.Resolve(scope);
+        for (auto& root : b.built) SceneBuilderAccess::AddRoot(scene, std::move(root));
+    });
 }
 
 GameObject* SceneBuilder::Instantiate(const Prefab& prefab, Transform* parent, Scene* scene) {
     Builder b;
     RefScope scope;
     scope.file = prefab.path();
-    GameObject* root = b.Build(prefab.data(), scope, "", 0);
+    GameObject* root = AtFileBoundary(scope.file, [&] { return b.Build(prefab.data(), scope, "", 0); });
     scope.root = root;
     b.Resolve(scope);
     auto owned = std::move(b.built.front());
@@ -297,7 +322,7 @@ GameObject* SceneBuilder::Instantiate(const Prefab& prefab, const glm::vec3& pos
     Builder b;
     RefScope scope;
     scope.file = prefab.path();
-    GameObject* root = b.Build(prefab.data(), scope, "", 0);
+    GameObject* root = AtFileBoundary(scope.file, [&] { return b.Build(prefab.data(), scope, "", 0); });
     scope.root = root;
     b.Resolve(scope);
     auto owned = std::move(b.built.front());
@@ -328,7 +353,7 @@ json SceneBuilder::DumpFields(Object& object) {
 
 json SceneBuilder::DumpObject(const GameObject& go) {
     json out = json::object();
-    out["name"] = go.Name();
+    out["name"] = go.name();
     if (go.tag() != "Untagged") out["tag"] = go.tag();
     if (go.layer() != 0) out["layer"] = go.layer();
     if (!go.activeSelf()) out["active"] = false;

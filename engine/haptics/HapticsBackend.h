@@ -10,7 +10,7 @@ class Component;
 class HapticsBackend {
 public:
     virtual ~HapticsBackend() = default;
-    virtual const char* Name() const = 0;
+    virtual const char* name() const = 0;
     virtual bool SupportsHaptics() = 0;
     // `owner` is the component that asked (may be null); `controllerId` is a controller's SDL
     // instance id, or -1 for every controller.

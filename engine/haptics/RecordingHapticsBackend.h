@@ -28,7 +28,7 @@ public:
     // What SupportsHaptics answers, so tests can play a device without haptics.
     bool supported = true;
 
-    const char* Name() const override { return "recording"; }
+    const char* name() const override { return "recording"; }
     bool SupportsHaptics() override { return supported; }
     void Play(HapticTypes type, bool defaultToRegularVibrate, bool allowRumble, Component* owner,
               int controllerId) override;

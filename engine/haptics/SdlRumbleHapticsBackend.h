@@ -9,7 +9,7 @@ namespace Engine {
 // initialised or after it has shut down: it then simply supports nothing.
 class SdlRumbleHapticsBackend final : public HapticsBackend {
 public:
-    const char* Name() const override { return "sdl-rumble"; }
+    const char* name() const override { return "sdl-rumble"; }
     // True when at least one open controller has rumble motors.
     bool SupportsHaptics() override;
     // Rumbles every open controller with motors, or only the one whose SDL instance id is

@@ -152,7 +152,10 @@ void InputSystem::BeginFrame() {
     for (int b = 1; b < kMouseButtons; ++b)
         buttons_[b].down = buttons_[b].up = false;
 
-    std::vector<PlatformEvent> events;
+    // The frame's events go through a buffer kept between frames: a frame with input allocates
+    // nothing once the game has warmed up.
+    std::vector<PlatformEvent>& events = frameEvents_;
+    events.clear();
     events.swap(carried_);
     const int64_t frame = Time::frameCount();
     const auto& scripted = script_.events();

@@ -23,7 +23,7 @@ class InputSystem final : public System {
 public:
     using PointerOverUIQuery = std::function<bool(glm::vec2)>;
 
-    const char* Name() const override { return "Input"; }
+    const char* name() const override { return "Input"; }
     InputSystem();
     ~InputSystem() override;
     // The input system made last and still alive; a plain pointer, as every reader asks each frame.
@@ -76,6 +76,7 @@ private:
     // Events held back a frame: a finger that comes down and lifts between two frames still shows
     // a Began frame and then an Ended frame, or game code would never see the tap.
     std::vector<PlatformEvent> carried_;
+    std::vector<PlatformEvent> frameEvents_;
     ScriptedInput script_;
     size_t scriptCursor_ = 0;
     PointerOverUIQuery overUI_;

@@ -27,7 +27,7 @@ void PhysicsSettings::VisitFields(FieldVisitor& v) {
 }
 
 void PhysicsSettings::OnLoaded() {
-    const std::string file = Name() + ".asset.json";
+    const std::string file = name() + ".asset.json";
     if (layers_.size() > kLayerCount)
         throw FileError(file, "", "layers",
                         "names " + std::to_string(layers_.size()) + " layers; there are only 32");

@@ -511,7 +511,7 @@ void PhysicsWorld::ColliderShapeChanged(Collider* c) {
 }
 
 void PhysicsWorld::ForgetTriggerPairs(const Collider* c) {
-    uint64_t id = c->InstanceId();
+    uint64_t id = c->instanceId();
     auto gone = [id](const TriggerPair& p) { return p.a == id || p.b == id; };
     touchingBefore_.erase(std::remove_if(touchingBefore_.begin(), touchingBefore_.end(), gone),
                           touchingBefore_.end());
@@ -631,8 +631,8 @@ void PhysicsWorld::CollectTriggerPairs() {
             Collider* a = ColliderOf(o0, pt.m_index0);
             Collider* b = ColliderOf(o1, pt.m_index1);
             if (!a || !b || (!a->isTrigger_ && !b->isTrigger_)) continue;
-            if (a->InstanceId() > b->InstanceId()) std::swap(a, b);
-            touching_.push_back({a->InstanceId(), b->InstanceId(), a, b});
+            if (a->instanceId() > b->instanceId()) std::swap(a, b);
+            touching_.push_back({a->instanceId(), b->instanceId(), a, b});
         }
     }
     std::sort(touching_.begin(), touching_.end());
@@ -736,7 +736,7 @@ void PhysicsWorld::ForEachSphereHit(const glm::vec3& center, float radius, uint3
 
 namespace {
 bool ByCreation(const Collider* a, const Collider* b) {
-    return a->InstanceId() < b->InstanceId();
+    return a->instanceId() < b->instanceId();
 }
 } // namespace
 

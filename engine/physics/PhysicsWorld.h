@@ -38,7 +38,7 @@ public:
     // The most recently made world still alive, or null.
     static PhysicsWorld* Current();
 
-    const char* Name() const override { return "Physics"; }
+    const char* name() const override { return "Physics"; }
     void PhysicsStep(float dt) override;
 
     glm::vec3 gravity() const { return gravity_; }

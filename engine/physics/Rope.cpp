@@ -274,7 +274,7 @@ void Rope::Gather() {
             w.local = glm::inverse(bt.rotation()) * (w.point - bt.position());
         } else if (!a->warnedNoBody_) {
             a->warnedNoBody_ = true;
-            Log::Warning(a->ToString() + ": Dynamic, but its target '" + target.gameObject().Name() +
+            Log::Warning(a->ToString() + ": Dynamic, but its target '" + target.gameObject().name() +
                          "' has no Rigidbody; the particle follows the target as a Static one does");
         }
     }

@@ -33,7 +33,8 @@ enum class RopeAttachmentType {
 //   "particleCount" (int, 2 to 1024, default 16): particles from end to end.
 //   "restLength" (float, at least 0, default 0): the line's length; 0 takes the distance between
 //       its two ends when the rope is first made, or 1 m when the ends are not apart.
-//   "mass" (float, more than 0, default 1): the whole line's mass, spread evenly.
+//   "mass" (float, more than 0, default 1): the whole line's mass, spread evenly. A line much
+//       lighter than the body it holds stretches more under it.
 //   "damping" (float, 0 to 1, default 0.02): share of the particles' speed lost each step.
 //   "stiffness" (float, more than 0 up to 1, default 1): how hard the links resist stretching.
 //   "iterations" (int, 1 to 256, default 64): solver passes a step. A load much heavier than the
@@ -51,8 +52,8 @@ public:
 
     int particleCount() const { return particleCount_; }
     // The setters throw std::invalid_argument for values a file could not hold either. A new
-    // count or length lays the rope out afresh between its ends at the next step; the others
-    // apply to the running simulation.
+    // count or length lays the rope out afresh between its ends at the next step (a length of 0
+    // takes their distance then); the others apply to the running simulation.
     void SetParticleCount(int count);
     float restLength() const { return restLength_; }
     void SetRestLength(float length);

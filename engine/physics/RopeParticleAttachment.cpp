@@ -59,7 +59,7 @@ void RopeParticleAttachment::Join() {
     if (ParticleIndexIn(*rope) < 0) {
         const int n = rope->particleCount();
         Log::Error(ToString() + ": field 'particle': " + std::to_string(particle_) + " is not a particle of rope '" +
-                   rope->gameObject().Name() + "', which has " + std::to_string(n) + " (0 to " +
+                   rope->gameObject().name() + "', which has " + std::to_string(n) + " (0 to " +
                    std::to_string(n - 1) + ", or -1 to -" + std::to_string(n) +
                    " counted from the end); the attachment holds nothing");
         return;

@@ -1,7 +1,6 @@
 #include "engine/platform/Window.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
 
 #include <string>
 
@@ -9,7 +8,11 @@
 #include "engine/core/Context.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/haptics/SdlRumbleHapticsBackend.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/haptics/BrowserVibrationHapticsBackend.h"
+#endif
 #include "engine/input/InputSystem.h"
+#include "engine/render/gl/GlApi.h"
 #include "engine/core/Screen.h"
 
 namespace Engine {
@@ -60,10 +63,17 @@ std::unique_ptr<Window> Window::TryOpen(const WindowOptions& options, std::strin
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         Log::Warning(std::string("no game controllers: ") + SDL_GetError());
 
+#ifdef __EMSCRIPTEN__
+    // ES 3.0 is what a browser calls WebGL2.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+#else
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+#endif
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -84,8 +94,7 @@ std::unique_ptr<Window> Window::TryOpen(const WindowOptions& options, std::strin
         reason = std::string("cannot make the OpenGL context current: ") + SDL_GetError();
         return nullptr;
     }
-    // Some drivers hand back an older context than asked for rather than failing.
-    if (epoxy_gl_version() < 33) {
+    if (!GlContextIsRecentEnough()) {
         reason = "the OpenGL context is older than 3.3";
         return nullptr;
     }
@@ -102,7 +111,11 @@ std::unique_ptr<Window> Window::TryOpen(const WindowOptions& options, std::strin
     if (SDL_WasInit(SDL_INIT_GAMECONTROLLER))
         for (int i = 0; i < SDL_NumJoysticks(); ++i)
             window->OpenController(i);
+#ifdef __EMSCRIPTEN__
+    Haptics::SetBackend(std::make_unique<BrowserVibrationHapticsBackend>());
+#else
     Haptics::SetBackend(std::make_unique<SdlRumbleHapticsBackend>());
+#endif
     window->ownsHaptics_ = true;
     return window;
 }
@@ -129,6 +142,12 @@ void Window::SwapBuffers() {
 
 bool Window::SetVSyncCount(int count) {
     vSyncCount_ = count < 0 ? 0 : count;
+#ifdef __EMSCRIPTEN__
+    // The browser's animation callback paces the page whatever is asked; SDL would turn a count of 0
+    // into a timer loop that spins. The frame loop keeps to the game's frame rate itself.
+    vSyncActive_ = true;
+    return true;
+#else
     if (vSyncCount_ == 0) {
         SDL_GL_SetSwapInterval(0);
         vSyncActive_ = false;
@@ -138,6 +157,7 @@ bool Window::SetVSyncCount(int count) {
     // the pacing to the loop.
     vSyncActive_ = SDL_GL_SetSwapInterval(vSyncCount_) == 0 || SDL_GL_SetSwapInterval(1) == 0;
     return vSyncActive_;
+#endif
 }
 
 void Window::UpdateSize() {

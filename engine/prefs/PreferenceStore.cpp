@@ -1,13 +1,21 @@
 #include "engine/prefs/PreferenceStore.h"
 
 #include <sqlite3.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <limits>
+#include <vector>
 #include <system_error>
 #include <utility>
 
@@ -24,6 +32,40 @@ enum ValueType : int { kInt = 1, kFloat = 2, kString = 3 };
 constexpr int kBusyTimeoutMs = 2000;
 
 constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
+
+#ifdef __EMSCRIPTEN__
+// In the browser the file lives in memory, and IndexedDB keeps a copy of every file that changed,
+// each written whole, at every sync. A rollback journal leaves the database as one small file at
+// rest, so a Set stores a few kilobytes; a WAL would grow with every Set until a checkpoint and be
+// stored whole each time, with its index beside it. The page has one connection, so WAL's readers
+// beside a writer buy nothing there.
+constexpr const char* kJournalMode = "DELETE";
+
+// Writes the page's files through to IndexedDB, where they outlive the tab. IndexedDB answers
+// later: a Set while a sync is under way asks for one more after it, so the last value always
+// lands and syncs never pile up. (JavaScript, which clang-format would lay out as C++ and break.)
+// clang-format off
+EM_JS(void, SyncBrowserStorage, (), {
+    if (typeof IDBFS === 'undefined') return;
+    if (Module.storageSync) {
+        Module.storageSync.again = true;
+        return;
+    }
+    var run = function() {
+        Module.storageSync = {again : false};
+        FS.syncfs(false, function(error) {
+            if (error) err('PreferenceStore: the browser could not keep the preferences: ' + error);
+            var again = Module.storageSync.again;
+            Module.storageSync = null;
+            if (again) run();
+        });
+    };
+    run();
+});
+// clang-format on
+#else
+constexpr const char* kJournalMode = "WAL";
+#endif
 
 void Warn(const std::string& text) {
     auto& sink = PreferenceStore::WarningSink();
@@ -52,8 +94,10 @@ private:
 
 enum class OpenFailure {
     None,
-    Damaged, // the file is there but is not a usable preference database
-    Busy,    // another process keeps it locked; the file itself may be fine
+    Damaged,  // the file is there but is not a usable preference database
+    Busy,     // another process keeps it locked; the file itself may be fine
+    ReadOnly, // the file (or its folder) cannot be written; what it holds may be fine
+    Unusable, // the path or the system refuses it (a folder, no space, an I/O error): not the file's fault
 };
 
 struct Attempt {
@@ -80,10 +124,26 @@ void CloseFailed(Attempt& attempt, bool hadWal) {
     attempt.hasKey = attempt.get = attempt.set = nullptr;
 }
 
+// Only what proves the bytes wrong counts as damage: a file is moved aside for nothing else.
+OpenFailure FailureOf(int rc) {
+    switch (rc & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return OpenFailure::Busy;
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_AUTH: return OpenFailure::ReadOnly;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_NOMEM:
+    case SQLITE_NOLFS:
+    case SQLITE_INTERRUPT: return OpenFailure::Unusable;
+    default: return OpenFailure::Damaged;
+    }
+}
+
 bool Fail(Attempt& attempt, int rc, const std::string& what) {
-    int primary = rc & 0xff;
-    attempt.failure =
-        primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? OpenFailure::Busy : OpenFailure::Damaged;
+    attempt.failure = FailureOf(rc);
     attempt.reason = what + ": " + (attempt.db ? sqlite3_errmsg(attempt.db) : sqlite3_errstr(rc));
     return false;
 }
@@ -114,7 +174,7 @@ bool Damaged(Attempt& attempt, std::string reason) {
 
 // The prefs table, if present, must be exactly what this store makes; a database with other tables
 // but no prefs table belongs to something else.
-bool EnsureSchema(Attempt& attempt) {
+bool EnsureSchema(Attempt& attempt, bool mayCreate) {
     sqlite3_stmt* info = nullptr;
     int rc = sqlite3_prepare_v2(attempt.db, "PRAGMA table_info(prefs)", -1, &info, nullptr);
     if (rc != SQLITE_OK) return Fail(attempt, rc, "reading the schema");
@@ -139,6 +199,7 @@ bool EnsureSchema(Attempt& attempt) {
         std::string objects;
         if (!QueryText(attempt, "SELECT count(*) FROM sqlite_master", &objects)) return false;
         if (objects != "0") return Damaged(attempt, "the database has no prefs table");
+        if (!mayCreate) return true;
         rc = sqlite3_exec(attempt.db,
                           "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) "
                           "WITHOUT ROWID",
@@ -158,23 +219,32 @@ bool Prepare(Attempt& attempt, const char* sql, sqlite3_stmt** statement) {
     return true;
 }
 
-bool Configure(Attempt& attempt, bool onDisk) {
-    sqlite3_busy_timeout(attempt.db, kBusyTimeoutMs);
-    if (sqlite3_db_readonly(attempt.db, "main") == 1)
-        return Damaged(attempt, "the file can only be read, not written");
-
-    // The first read of the header: a file that is not a database fails here.
+// The first read of the header (a file that is not a database fails here), the integrity check
+// (damaged pages), and the table's shape.
+bool CheckContents(Attempt& attempt, bool mayCreate) {
     if (!QueryText(attempt, "SELECT count(*) FROM sqlite_master", nullptr)) return false;
-
     std::string integrity;
     if (!QueryText(attempt, "PRAGMA integrity_check", &integrity)) return false;
     if (integrity != "ok") return Damaged(attempt, "integrity check failed: " + integrity);
+    return EnsureSchema(attempt, mayCreate);
+}
+
+bool Configure(Attempt& attempt, bool onDisk) {
+    sqlite3_busy_timeout(attempt.db, kBusyTimeoutMs);
+    if (sqlite3_db_readonly(attempt.db, "main") == 1) {
+        attempt.failure = OpenFailure::ReadOnly;
+        attempt.reason = "the file can only be read, not written";
+        return false;
+    }
+
+    if (!CheckContents(attempt, true)) return false;
 
     std::string mode;
-    if (!QueryText(attempt, "PRAGMA journal_mode=WAL", &mode)) return false;
-    if (onDisk && mode != "wal")
-        Warn("PreferenceStore: " + std::string(sqlite3_db_filename(attempt.db, "main")) +
-             " could not use WAL; journal mode is " + mode);
+    const std::string journal = std::string("PRAGMA journal_mode=") + kJournalMode;
+    if (!QueryText(attempt, journal.c_str(), &mode)) return false;
+    if (onDisk && sqlite3_stricmp(mode.c_str(), kJournalMode) != 0)
+        Warn("PreferenceStore: " + std::string(sqlite3_db_filename(attempt.db, "main")) + " could not use " +
+             kJournalMode + "; journal mode is " + mode);
 
     // In WAL mode NORMAL means a commit is written to the WAL (into the operating system's file
     // cache) before sqlite3_step returns, and only checkpoints fsync. Killing the process cannot
@@ -184,8 +254,6 @@ bool Configure(Attempt& attempt, bool onDisk) {
     // fsync per write costs milliseconds; after a power cut NORMAL still leaves a consistent
     // database, missing only the writes since the last checkpoint. So: NORMAL.
     if (!QueryText(attempt, "PRAGMA synchronous=NORMAL", nullptr)) return false;
-
-    if (!EnsureSchema(attempt)) return false;
 
     return Prepare(attempt, "SELECT 1 FROM prefs WHERE key = ?1", &attempt.hasKey) &&
            Prepare(attempt, "SELECT type, value FROM prefs WHERE key = ?1", &attempt.get) &&
@@ -206,6 +274,139 @@ Attempt TryOpen(const std::string& path) {
         Configure(attempt, IsFilePath(path));
     if (attempt.failure != OpenFailure::None) CloseFailed(attempt, hadWal);
     return attempt;
+}
+
+// SQLite's URI form of a file path: the characters that end or escape the path are encoded.
+std::string FileUri(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (unsigned char c : path) {
+        if (c == '?' || c == '#' || c == '%' || c < 0x20) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            uri += hex;
+        } else {
+            uri += static_cast<char>(c);
+        }
+    }
+    return uri + "?" + query;
+}
+
+// A file that can be read but not written: its values are checked and copied into a store in
+// memory, so the run plays on with the progress the player has; nothing is written back.
+Attempt TryReadOnlyCopy(const std::string& path) {
+    std::error_code ec;
+    const bool hadWal = fs::exists(path + "-wal", ec);
+    Attempt file;
+    int rc = sqlite3_open_v2(FileUri(path, "mode=ro").c_str(), &file.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                             nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_timeout(file.db, kBusyTimeoutMs);
+        CheckContents(file, false);
+    } else {
+        Fail(file, rc, "opening to read");
+    }
+    // A WAL database in a folder that cannot be written cannot make its index file; with no WAL
+    // beside it nothing is pending, and the file can be read as it stands.
+    if (file.failure != OpenFailure::None && file.failure != OpenFailure::Damaged && !hadWal) {
+        CloseFailed(file, false);
+        file = Attempt{};
+        rc = sqlite3_open_v2(FileUri(path, "mode=ro&immutable=1").c_str(), &file.db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        if (rc == SQLITE_OK)
+            CheckContents(file, false);
+        else
+            Fail(file, rc, "opening to read");
+    }
+    if (file.failure != OpenFailure::None) {
+        CloseFailed(file, hadWal);
+        return file;
+    }
+
+    Attempt copy;
+    rc = sqlite3_open_v2(kMemoryPath, &copy.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        Fail(copy, rc, "opening memory");
+    } else if (sqlite3_backup* backup = sqlite3_backup_init(copy.db, "main", file.db, "main")) {
+        sqlite3_backup_step(backup, -1);
+        rc = sqlite3_backup_finish(backup);
+        if (rc != SQLITE_OK) Fail(copy, rc, "copying the stored values");
+    } else {
+        Fail(copy, sqlite3_errcode(copy.db), "copying the stored values");
+    }
+    CloseFailed(file, hadWal);
+    if (copy.failure == OpenFailure::None) Configure(copy, false);
+    if (copy.failure != OpenFailure::None) CloseFailed(copy, false);
+    return copy;
+}
+
+// SQLite reads a WAL up to its first frame that fails its checksum and silently drops the rest. A
+// torn last frame (power lost mid-write) is expected; a bad frame with good frames of the same WAL
+// after it is damage, and the values written last are lost without a word. Returns what is wrong,
+// or "" for a sound WAL.
+std::string WalDamage(const std::string& walPath) {
+    std::ifstream in(walPath, std::ios::binary);
+    const std::vector<unsigned char> wal((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr size_t kHeader = 32, kFrameHeader = 24;
+    if (wal.size() <= kHeader) return "";
+    auto word = [&](size_t at, bool bigEndian) {
+        const unsigned char* b = wal.data() + at;
+        return bigEndian ? uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3]
+                         : uint32_t(b[3]) << 24 | uint32_t(b[2]) << 16 | uint32_t(b[1]) << 8 | b[0];
+    };
+    const uint32_t magic = word(0, true);
+    if (magic != 0x377f0682 && magic != 0x377f0683) return "its header is not a WAL header";
+    const bool bigEndian = magic == 0x377f0683;
+    const uint32_t pageSize = word(8, true);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return "its header gives no page size";
+    uint32_t s0 = 0, s1 = 0;
+    auto sum = [&](size_t at, size_t bytes) {
+        for (size_t i = at; i + 8 <= at + bytes; i += 8) {
+            s0 += word(i, bigEndian) + s1;
+            s1 += word(i + 4, bigEndian) + s0;
+        }
+    };
+    sum(0, 24);
+    const bool headerGood = s0 == word(24, true) && s1 == word(28, true);
+    const uint32_t salt1 = word(16, true), salt2 = word(20, true);
+    const size_t frameSize = kFrameHeader + pageSize;
+    bool broken = !headerGood;
+    size_t frame = 0;
+    for (size_t at = kHeader; at + frameSize <= wal.size(); at += frameSize, ++frame) {
+        const bool ours = word(at + 8, true) == salt1 && word(at + 12, true) == salt2;
+        if (broken) {
+            if (ours) return headerGood ? "a frame before frame " + std::to_string(frame) + " fails its checksum"
+                                        : "its header fails its checksum";
+            continue;
+        }
+        if (!ours) {
+            broken = true;
+            continue;
+        }
+        sum(at, 8);
+        sum(at + kFrameHeader, pageSize);
+        if (s0 != word(at + 16, true) || s1 != word(at + 20, true)) broken = true;
+    }
+    return "";
+}
+
+// Reading a file it cannot write, SQLite still makes its -wal and -shm, with the file's own mode:
+// left behind, a -shm its owner cannot write would make the owner's next run read-only too. Only
+// what this run made, and only while the WAL is empty, is removed.
+void RemoveEmptySidecars(const std::string& path, bool hadWal, bool hadShm) {
+    std::error_code ec;
+    if (!hadWal && fs::exists(path + "-wal", ec) && fs::file_size(path + "-wal", ec) == 0 && !ec)
+        fs::remove(path + "-wal", ec);
+    if (!hadShm && !fs::exists(path + "-wal", ec)) fs::remove(path + "-shm", ec);
+}
+
+// Keeps a copy of the file set as it was, for whoever looks into what went wrong.
+std::string CopyAside(const std::string& path, const std::string& aside) {
+    std::error_code ec;
+    fs::copy_file(path, aside, ec);
+    if (ec) return "";
+    for (auto suffix : kSidecars)
+        if (fs::exists(path + suffix, ec)) fs::copy_file(path + suffix, aside + suffix, ec);
+    return aside;
 }
 
 std::string UtcStamp() {
@@ -262,8 +463,33 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::string& path) 
         if (!parent.empty()) fs::create_directories(parent, ec);
     }
     bool existed = onDisk && fs::is_regular_file(path, ec);
+    if (existed && fs::is_regular_file(path + "-wal", ec)) {
+        if (std::string damage = WalDamage(path + "-wal"); !damage.empty()) {
+            // What SQLite can still read is the player's progress up to the damage: the store goes
+            // on with it, and the files as they were are kept beside it.
+            std::string base = path + ".corrupt-" + UtcStamp(), aside = base;
+            for (int n = 2; AnyExists(aside); ++n) aside = base + "-" + std::to_string(n);
+            aside = CopyAside(path, aside);
+            Warn("PreferenceStore: " + path + "-wal is damaged (" + damage +
+                 "); the values written from the damaged part on are lost" +
+                 (aside.empty() ? std::string() : "; the damaged files are copied to " + aside));
+        }
+    }
 
+    const bool hadWal = onDisk && fs::exists(path + "-wal", ec), hadShm = onDisk && fs::exists(path + "-shm", ec);
     Attempt attempt = TryOpen(path);
+    if (attempt.failure == OpenFailure::ReadOnly && existed) {
+        Attempt copy = TryReadOnlyCopy(path);
+        RemoveEmptySidecars(path, hadWal, hadShm);
+        if (copy.failure == OpenFailure::None) {
+            Warn("PreferenceStore: " + path + ": " + attempt.reason +
+                 "; playing on with the progress it holds, but progress will not be saved");
+            return std::unique_ptr<PreferenceStore>(
+                new PreferenceStore(copy.db, kMemoryPath, copy.hasKey, copy.get, copy.set));
+        }
+        // Read as it stands, the file shows what was wrong with it.
+        if (copy.failure == OpenFailure::Damaged) attempt = copy;
+    }
     if (attempt.failure == OpenFailure::Damaged && existed) {
         std::string error;
         std::string aside = MoveAside(path, &error);
@@ -310,7 +536,7 @@ PreferenceStore::WarningFunction& PreferenceStore::WarningSink() {
 
 PreferenceStore::PreferenceStore(sqlite3* db, std::string path, sqlite3_stmt* hasKey, sqlite3_stmt* get,
                                  sqlite3_stmt* set)
-    : db(db), path(std::move(path)), hasKeyStatement(hasKey), getStatement(get), setStatement(set) {}
+    : db(db), storePath(std::move(path)), hasKeyStatement(hasKey), getStatement(get), setStatement(set) {}
 
 PreferenceStore::~PreferenceStore() {
     sqlite3_finalize(hasKeyStatement);
@@ -324,7 +550,7 @@ bool PreferenceStore::HasKey(const std::string& key) const {
     sqlite3_bind_text64(hasKeyStatement, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
     int rc = sqlite3_step(hasKeyStatement);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        Warn("PreferenceStore: could not look up \"" + key + "\" in " + path + ": " + sqlite3_errmsg(db));
+        Warn("PreferenceStore: could not look up \"" + key + "\" in " + storePath + ": " + sqlite3_errmsg(db));
     return rc == SQLITE_ROW;
 }
 
@@ -333,7 +559,7 @@ bool PreferenceStore::FindTyped(const std::string& key, int type) const {
     int rc = sqlite3_step(getStatement);
     if (rc == SQLITE_ROW) return sqlite3_column_int(getStatement, 0) == type;
     if (rc != SQLITE_DONE)
-        Warn("PreferenceStore: could not read \"" + key + "\" from " + path + ": " + sqlite3_errmsg(db));
+        Warn("PreferenceStore: could not read \"" + key + "\" from " + storePath + ": " + sqlite3_errmsg(db));
     return false;
 }
 
@@ -341,11 +567,25 @@ int PreferenceStore::GetInt(const std::string& key) const {
     return GetInt(key, 0);
 }
 
+template <class T> T PreferenceStore::Unusable(const std::string& key, const std::string& stored, T defaultValue) const {
+    if (warnedKeys.insert(key).second)
+        Warn("PreferenceStore: the stored \"" + key + "\" in " + storePath + " is " + stored +
+             ", which cannot be used; reading it as not set");
+    return defaultValue;
+}
+
+void PreferenceStore::LimitInt(const std::string& key, int min, int max) { limits[key] = {min, max}; }
+
+void PreferenceStore::LimitFloat(const std::string& key, float min, float max) { limits[key] = {min, max}; }
+
 int PreferenceStore::GetInt(const std::string& key, int defaultValue) const {
     StatementScope scope(getStatement);
     if (!FindTyped(key, kInt) || sqlite3_column_type(getStatement, 1) != SQLITE_INTEGER) return defaultValue;
     sqlite3_int64 value = sqlite3_column_int64(getStatement, 1);
-    if (value < INT_MIN || value > INT_MAX) return defaultValue;
+    auto limit = limits.find(key);
+    if (value < INT_MIN || value > INT_MAX ||
+        (limit != limits.end() && (double(value) < limit->second.first || double(value) > limit->second.second)))
+        return Unusable(key, std::to_string(value), defaultValue);
     return static_cast<int>(value);
 }
 
@@ -356,16 +596,28 @@ float PreferenceStore::GetFloat(const std::string& key) const {
 float PreferenceStore::GetFloat(const std::string& key, float defaultValue) const {
     StatementScope scope(getStatement);
     if (!FindTyped(key, kFloat)) return defaultValue;
+    double value = 0;
     switch (sqlite3_column_type(getStatement, 1)) {
     case SQLITE_FLOAT:
-    case SQLITE_INTEGER:
-        return static_cast<float>(sqlite3_column_double(getStatement, 1));
+    case SQLITE_INTEGER: value = sqlite3_column_double(getStatement, 1); break;
     case SQLITE_NULL:
         // SQLite stores a NaN as NULL (see SetFloat).
-        return std::numeric_limits<float>::quiet_NaN();
-    default:
-        return defaultValue;
+        value = std::numeric_limits<double>::quiet_NaN();
+        break;
+    default: return defaultValue;
     }
+    auto shown = [value] {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", value);
+        return std::string(text);
+    };
+    // Narrowing a finite double past a float's range is undefined; SetFloat never stores one.
+    if (std::isfinite(value) && std::fabs(value) > double(std::numeric_limits<float>::max()))
+        return Unusable(key, shown(), defaultValue);
+    auto limit = limits.find(key);
+    if (limit != limits.end() && !(value >= limit->second.first && value <= limit->second.second))
+        return Unusable(key, shown(), defaultValue);
+    return static_cast<float>(value);
 }
 
 std::string PreferenceStore::GetString(const std::string& key) const {
@@ -390,7 +642,11 @@ void PreferenceStore::BindKeyAndType(const std::string& key, int type) {
 void PreferenceStore::CommitSet(const std::string& key) {
     int rc = sqlite3_step(setStatement);
     if (rc != SQLITE_DONE)
-        Warn("PreferenceStore: could not store \"" + key + "\" in " + path + ": " + sqlite3_errmsg(db));
+        Warn("PreferenceStore: could not store \"" + key + "\" in " + storePath + ": " + sqlite3_errmsg(db));
+#ifdef __EMSCRIPTEN__
+    else if (IsFilePath(storePath))
+        SyncBrowserStorage();
+#endif
 }
 
 void PreferenceStore::SetInt(const std::string& key, int value) {
@@ -415,8 +671,8 @@ void PreferenceStore::SetString(const std::string& key, const std::string& value
     CommitSet(key);
 }
 
-std::string PreferenceStore::Path() const {
-    return path;
+std::string PreferenceStore::path() const {
+    return storePath;
 }
 
 } // namespace Engine

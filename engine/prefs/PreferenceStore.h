@@ -1,7 +1,10 @@
 #pragma once
 #include <functional>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -16,10 +19,12 @@ namespace Engine {
 //
 // A damaged file (not a database, a corrupted header or page, a failed integrity check, a foreign
 // schema) is renamed to "<path>.corrupt-<UTC time>" together with its -wal, -shm and -journal files,
-// a warning goes to WarningSink(), and a fresh, empty store begins at the same path. When no file
-// can be used at all (the path is a directory, its folder cannot be made, the file is locked by
-// another process) the store warns and keeps its values in memory for this run only; Path() then
-// reports ":memory:". So Open always gives a working store (nullptr only if SQLite cannot allocate
+// a warning goes to WarningSink(), and a fresh, empty store begins at the same path. Nothing else
+// moves a file aside. A sound file that can only be read (its own or its folder's permissions) is
+// copied into memory: the run plays with the values it holds, one warning says progress will not
+// be saved, and the file is left as it is. When no file can be used at all (the path is a
+// directory, its folder cannot be made, the file is locked by another process) the store warns and
+// keeps its values in memory for this run only. In both cases path() reports ":memory:". So Open always gives a working store (nullptr only if SQLite cannot allocate
 // even an in-memory database), and later failures of a Get or Set are warnings, never exceptions.
 //
 // One store is used from one thread at a time: its prepared statements are shared by all calls.
@@ -51,8 +56,16 @@ public:
     void SetFloat(const std::string& key, float value);
     void SetString(const std::string& key, const std::string& value);
 
+    // The values a key may take. A stored value outside them (a store edited by hand, damage SQLite
+    // cannot see, a value NaN) reads as absent, the caller's default, with one warning per key: the
+    // game then never truncates, shows or advances a value it would overflow on. Without a limit a
+    // number still reads as absent when its type cannot hold it (an int past 32 bits, a double past
+    // a float).
+    void LimitInt(const std::string& key, int min, int max);
+    void LimitFloat(const std::string& key, float min, float max);
+
     // The database file in use.
-    std::string Path() const;
+    std::string path() const;
 
 private:
     PreferenceStore(sqlite3* db, std::string path, sqlite3_stmt* hasKey, sqlite3_stmt* get,
@@ -62,12 +75,16 @@ private:
     bool FindTyped(const std::string& key, int type) const;
     void BindKeyAndType(const std::string& key, int type);
     void CommitSet(const std::string& key);
+    // The default in place of a stored value that cannot be used; the key's first such read warns.
+    template <class T> T Unusable(const std::string& key, const std::string& stored, T defaultValue) const;
 
     sqlite3* db;
-    std::string path;
+    std::string storePath;
     sqlite3_stmt* hasKeyStatement;
     sqlite3_stmt* getStatement;
     sqlite3_stmt* setStatement;
+    std::map<std::string, std::pair<double, double>> limits;
+    mutable std::set<std::string> warnedKeys;
 };
 
 } // namespace Engine

@@ -18,5 +18,7 @@ std::string Preferences::GetString(const std::string& key, const std::string& d)
 void Preferences::SetInt(const std::string& key, int v) { Store().SetInt(key, v); }
 void Preferences::SetFloat(const std::string& key, float v) { Store().SetFloat(key, v); }
 void Preferences::SetString(const std::string& key, const std::string& v) { Store().SetString(key, v); }
+void Preferences::LimitInt(const std::string& key, int min, int max) { Store().LimitInt(key, min, max); }
+void Preferences::LimitFloat(const std::string& key, float min, float max) { Store().LimitFloat(key, min, max); }
 
 } // namespace Engine

@@ -16,6 +16,9 @@ public:
     static void SetInt(const std::string& key, int value);
     static void SetFloat(const std::string& key, float value);
     static void SetString(const std::string& key, const std::string& value);
+    // See PreferenceStore::LimitInt: a stored value outside [min, max] reads as not set.
+    static void LimitInt(const std::string& key, int min, int max);
+    static void LimitFloat(const std::string& key, float min, float max);
 };
 
 } // namespace Engine

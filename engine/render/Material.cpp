@@ -23,7 +23,7 @@ void Material::VisitFields(FieldVisitor& v) {
 
 std::unique_ptr<Material> Material::Clone() const {
     auto m = std::make_unique<Material>();
-    m->SetName(Name() + " (Instance)");
+    m->SetName(name() + " (Instance)");
     m->shader_ = shader_;
     m->colors_ = colors_;
     m->floats_ = floats_;

@@ -2,8 +2,10 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GradientBackground.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/SpriteRenderer.h"
 
 namespace Engine {
@@ -16,6 +18,8 @@ void RegisterRenderTypes() {
         .Method<&ParticleSystem::Play>("Play")
         .Method<&ParticleSystem::Stop>("Stop")
         .Method<&ParticleSystem::Clear>("Clear");
+    TypeRegistry::Component<GradientBackground>("GradientBackground");
+    TypeRegistry::Asset<RenderSettings>("RenderSettings");
 }
 
 } // namespace Engine

@@ -1,5 +1,6 @@
 #include "engine/runtime/Runtime.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "engine/core/HookCall.h"
@@ -29,7 +30,12 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     context_.SetHeadless(options_.headless);
     Random::InitState(options_.seed);
     previousWarningSink_ = PreferenceStore::WarningSink();
-    PreferenceStore::WarningSink() = [](const std::string& w) { Log::Warning(w); };
+    // The store's warnings are the player's (progress cannot be saved, a damaged file was moved
+    // aside): they reach standard error even when the log is not echoed there.
+    PreferenceStore::WarningSink() = [](const std::string& w) {
+        Log::Warning(w);
+        if (!Log::Echo()) std::fprintf(stderr, "warning: %s\n", w.c_str());
+    };
     Own(prefs_, PreferenceStore::Open(options_.prefsPath));
     Own(assets_, std::make_unique<AssetDatabase>(options_.assetRoots));
     Own<SceneSource>(sceneSource_, std::make_unique<SceneFileSource>());
@@ -121,12 +127,12 @@ void Runtime::Frame(float realDelta) {
 }
 
 void Runtime::RunFrames(int count) {
-    for (int i = 0; i < count && !QuitRequested(); ++i) Frame();
+    for (int i = 0; i < count && !quitRequested(); ++i) Frame();
 }
 
 void Runtime::RunFor(float seconds) {
     double end = context_.clock().time + seconds - 1e-6;
-    while (context_.clock().time < end && !QuitRequested()) Frame();
+    while (context_.clock().time < end && !quitRequested()) Frame();
 }
 
 } // namespace Engine

@@ -78,7 +78,7 @@ public:
     template <class T> T* GetSystem() const { return context_.Get<T>(); }
 
     void Quit() { context_.Quit(); }
-    bool QuitRequested() const { return context_.quitRequested(); }
+    bool quitRequested() const { return context_.quitRequested(); }
 
     bool startingUp() const { return context_.startingUp(); }
     void EndStartup() { context_.EndStartup(); }

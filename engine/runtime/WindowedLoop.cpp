@@ -4,40 +4,47 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/runtime/Runtime.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "engine/core/Time.h"
 #include "engine/platform/Window.h"
+#include "engine/runtime/Runtime.h"
 
 namespace Engine {
 
-using Clock = std::chrono::steady_clock;
-
 WindowedLoop::WindowedLoop(Runtime& runtime, Window& window) : runtime_(runtime), window_(window) {}
 
+bool WindowedLoop::Frame(Clock::time_point start, int64_t frames, const LastFrameHook& atLastFrame) {
+    // The first frame has no previous one to measure against; it gets the length of the frame
+    // the game asked for.
+    const int target = Time::targetFrameRate();
+    float realDelta = first_ ? (target > 0 ? 1.f / float(target) : 1.f / 60.f)
+                             : std::chrono::duration<float>(start - previousStart_).count();
+    realDelta = std::clamp(realDelta, 0.f, Time::kMaxFrameTime);
+    previousStart_ = start;
+    first_ = false;
+
+    if (Time::vSyncCount() != window_.vSyncCount()) window_.SetVSyncCount(Time::vSyncCount());
+    window_.PumpEvents();
+    runtime_.Frame(realDelta);
+    ++ran_;
+
+    const bool last = runtime_.quitRequested() || (frames >= 0 && ran_ >= frames);
+    if (last && atLastFrame) atLastFrame();
+    window_.SwapBuffers();
+    return !last;
+}
+
+#ifndef __EMSCRIPTEN__
+
 int64_t WindowedLoop::Run(int64_t frames, const LastFrameHook& atLastFrame) {
-    int64_t ran = 0;
-    Clock::time_point previousStart = Clock::now();
-    bool first = true;
-    while ((frames < 0 || ran < frames) && !runtime_.QuitRequested()) {
+    ran_ = 0;
+    first_ = true;
+    while ((frames < 0 || ran_ < frames) && !runtime_.quitRequested()) {
         Clock::time_point start = Clock::now();
-        // The first frame has no previous one to measure against; it gets the length of the frame
-        // the game asked for.
-        const int target = Time::targetFrameRate();
-        float realDelta = first ? (target > 0 ? 1.f / float(target) : 1.f / 60.f)
-                                : std::chrono::duration<float>(start - previousStart).count();
-        realDelta = std::clamp(realDelta, 0.f, Time::kMaxFrameTime);
-        previousStart = start;
-        first = false;
-
-        if (Time::vSyncCount() != window_.vSyncCount()) window_.SetVSyncCount(Time::vSyncCount());
-        window_.PumpEvents();
-        runtime_.Frame(realDelta);
-        ++ran;
-
-        const bool last = runtime_.QuitRequested() || (frames >= 0 && ran >= frames);
-        if (last && atLastFrame) atLastFrame();
-        window_.SwapBuffers();
-        if (last) break;
+        if (!Frame(start, frames, atLastFrame)) break;
 
         const int rate = Time::targetFrameRate();
         if (!window_.vSyncActive() && rate > 0) {
@@ -46,7 +53,35 @@ int64_t WindowedLoop::Run(int64_t frames, const LastFrameHook& atLastFrame) {
             std::this_thread::sleep_until(start + period);
         }
     }
-    return ran;
+    return ran_;
 }
+
+#else
+
+// A page must not block: the browser calls the loop once per display refresh (its animation
+// callback) and shows the canvas after each call, so there is no swap to wait for and no sleep.
+// A display faster than the game's frame rate gets frames only every other refresh or so; a quarter
+// of a period of slack keeps a 60 Hz display at 60 frames against the callback's jitter.
+int64_t WindowedLoop::Run(int64_t frames, const LastFrameHook& atLastFrame) {
+    ran_ = 0;
+    first_ = true;
+    frames_ = frames;
+    atLastFrame_ = atLastFrame;
+    auto callback = [](void* self) {
+        auto& loop = *static_cast<WindowedLoop*>(self);
+        const Clock::time_point start = Clock::now();
+        const int rate = Time::targetFrameRate();
+        if (!loop.first_ && Time::vSyncCount() == 0 && rate > 0 &&
+            std::chrono::duration<double>(start - loop.previousStart_).count() < 0.75 / rate)
+            return;
+        if (!loop.Frame(start, loop.frames_, loop.atLastFrame_)) emscripten_cancel_main_loop();
+    };
+    // Hands the thread back to the browser without unwinding this call: the caller's objects,
+    // this loop among them, stay alive for the callback, and nothing after the call runs.
+    emscripten_set_main_loop_arg(callback, this, 0, true);
+    return ran_;
+}
+
+#endif
 
 } // namespace Engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -24,12 +25,23 @@ public:
     using LastFrameHook = std::function<void()>;
 
     // Runs until the game quits or, when `frames` >= 0, until that many frames have run. Returns
-    // the number of frames run.
+    // the number of frames run. In the browser it never returns: the page's animation callback
+    // runs the frames from then on, and the program's code after this call is not reached.
     int64_t Run(int64_t frames, const LastFrameHook& atLastFrame = {});
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    // One frame started at `start`; false once it was the last.
+    bool Frame(Clock::time_point start, int64_t frames, const LastFrameHook& atLastFrame);
+
     Runtime& runtime_;
     Window& window_;
+    int64_t ran_ = 0;
+    Clock::time_point previousStart_;
+    bool first_ = true;
+    int64_t frames_ = -1;
+    LastFrameHook atLastFrame_;
 };
 
 } // namespace Engine

@@ -89,7 +89,7 @@ bool Component::IsInvoking(const std::string& method) const { return Routines().
 std::string Component::TypeName() const { return typeInfo_ ? typeInfo_->name : Object::TypeName(); }
 
 std::string Component::ToString() const {
-    return (gameObject_ ? gameObject_->Name() : std::string("?")) + " (" + TypeName() + ")";
+    return (gameObject_ ? gameObject_->name() : std::string("?")) + " (" + TypeName() + ")";
 }
 
 } // namespace Engine

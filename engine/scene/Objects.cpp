@@ -56,7 +56,7 @@ GameObject* Objects::Instantiate(const Prefab& prefab, const glm::vec3& position
 GameObject* Objects::Find(const std::string& name) {
     GameObject* found = nullptr;
     ForEachObject(false, [&](GameObject& go) {
-        if (go.Name() != name) return false;
+        if (go.name() != name) return false;
         found = &go;
         return true;
     });

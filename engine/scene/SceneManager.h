@@ -21,7 +21,7 @@ public:
     ~SceneManager();
 
     // The build list: every scene file under the asset folder's "Scenes", as build paths.
-    const std::vector<std::string>& BuildScenes() const { return buildScenes_; }
+    const std::vector<std::string>& buildScenes() const { return buildScenes_; }
     // The build path for a name or path; "" when no such scene is in the build.
     std::string ResolveBuildPath(const std::string& nameOrPath) const;
 

@@ -146,7 +146,7 @@ Transform* Transform::Find(const std::string& path) const {
         std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
         const Transform* next = nullptr;
         for (Transform* c : cur->children_)
-            if (c->gameObject().Name() == part) {
+            if (c->gameObject().name() == part) {
                 next = c;
                 break;
             }
@@ -160,8 +160,8 @@ Transform* Transform::Find(const std::string& path) const {
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     if (newParent && newParent->IsChildOf(this)) {
-        Log::Error("Cannot parent " + gameObject().Name() + " under its own descendant " +
-                   newParent->gameObject().Name());
+        Log::Error("Cannot parent " + gameObject().name() + " under its own descendant " +
+                   newParent->gameObject().name());
         return;
     }
     glm::vec3 worldPos = position();

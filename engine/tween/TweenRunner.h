@@ -65,7 +65,7 @@ public:
     // The runner made last; null once it is gone.
     static TweenRunner* Current();
 
-    const char* Name() const override { return "TweenRunner"; }
+    const char* name() const override { return "TweenRunner"; }
     void FixedStep(float dt) override;
     void Update(float dt) override;
     void Shutdown() override;

@@ -7,13 +7,15 @@ namespace {
 // This frame's labels of the running engine.
 struct FrameLabels {
     std::vector<DebugLabel> list;
+    bool enabled = false;
 };
 
-std::vector<DebugLabel>& collected() { return Context::Current().State<FrameLabels>().list; }
+FrameLabels& state() { return Context::Current().State<FrameLabels>(); }
+std::vector<DebugLabel>& collected() { return state().list; }
 } // namespace
 
-void DebugOverlay::Label(const Rect& screenRect, std::string text, glm::vec4 color) {
-    collected().push_back({screenRect, std::move(text), color});
+void DebugOverlay::Label(const Rect& screenRect, std::string text, glm::vec4 color, float fontSize) {
+    collected().push_back({screenRect, std::move(text), color, fontSize});
 }
 
 void DebugOverlay::Label(glm::vec2 screenPixel, std::string text, glm::vec4 color) {
@@ -26,6 +28,15 @@ const std::vector<DebugLabel>& DebugOverlay::labels() {
 
 void DebugOverlay::BeginFrame() {
     collected().clear();
+}
+
+bool DebugOverlay::enabled() {
+    Context* context = Context::TryCurrent();
+    return context && context->State<FrameLabels>().enabled;
+}
+
+void DebugOverlay::SetEnabled(bool on) {
+    state().enabled = on;
 }
 
 } // namespace Engine

@@ -14,17 +14,25 @@ struct DebugLabel {
     Rect rect;
     std::string text;
     glm::vec4 color{1};
+    // Pixels; 0 leaves the size to the window, which keeps labels readable at any size.
+    float fontSize = 0;
 };
 
 // Immediate debug text over everything: code calls Label every frame it wants the label shown,
 // the window draws what was collected, and the list starts empty again each frame.
 class DebugOverlay {
 public:
-    static void Label(const Rect& screenRect, std::string text, glm::vec4 color = glm::vec4(1));
+    static void Label(const Rect& screenRect, std::string text, glm::vec4 color = glm::vec4(1),
+                      float fontSize = 0);
     static void Label(glm::vec2 screenPixel, std::string text, glm::vec4 color = glm::vec4(1));
     static const std::vector<DebugLabel>& labels();
     // Drops the previous frame's labels; DebugOverlaySystem calls it as each frame begins.
     static void BeginFrame();
+
+    // The developer's switch for debug readouts (frame time and the like): off unless asked for,
+    // so a player never sees them. Readouts check it; Label itself always collects.
+    static bool enabled();
+    static void SetEnabled(bool on);
 };
 
 } // namespace Engine

@@ -7,7 +7,7 @@ namespace Engine {
 // frame just run stay readable after Frame() returns, for the window's next draw and for tests.
 class DebugOverlaySystem final : public System {
 public:
-    const char* Name() const override { return "DebugOverlay"; }
+    const char* name() const override { return "DebugOverlay"; }
     void BeginFrame() override;
 };
 

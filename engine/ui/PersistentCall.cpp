@@ -12,7 +12,7 @@ const MethodFn* FindOn(const Component& c, const std::string& method) {
 }
 } // namespace
 
-MethodArg PersistentCall::Argument() const {
+MethodArg PersistentCall::argument() const {
     switch (argumentType) {
     case CallArgumentType::None:
         return {};
@@ -37,11 +37,11 @@ bool PersistentCall::Invoke() const {
     for (auto& c : go->components()) {
         if (!component.empty() && c->TypeName() != component) continue;
         if (const MethodFn* fn = FindOn(*c, method)) {
-            (*fn)(c.get(), Argument());
+            (*fn)(c.get(), argument());
             return true;
         }
     }
-    Log::Error("UI call: no component on '" + go->Name() + "'" +
+    Log::Error("UI call: no component on '" + go->name() + "'" +
                (component.empty() ? "" : " of type " + component) + " has a method '" + method + "'");
     return false;
 }

@@ -24,7 +24,7 @@ struct PersistentCall {
     float floatArgument = 0;
     std::string stringArgument;
 
-    MethodArg Argument() const;
+    MethodArg argument() const;
     // False (and a logged error naming the object and the method) when the call leads nowhere.
     bool Invoke() const;
 

@@ -114,7 +114,8 @@ void UiDrawList::Build(ScreenDrawList& out, int /*widthPx*/, int heightPx) {
     // Debug labels stay readable at any window size, with a shadow over bright scenery.
     const float labelSize = std::max(16.f, static_cast<float>(heightPx) / 48.f);
     for (const DebugLabel& label : DebugOverlay::labels()) {
-        ScreenDrawList::TextRun run{kLabelFont,  label.text, label.rect, labelSize, TextAnchor::UpperLeft,
+        const float size = label.fontSize > 0 ? label.fontSize : labelSize;
+        ScreenDrawList::TextRun run{kLabelFont,  label.text, label.rect, size, TextAnchor::UpperLeft,
                                     label.color, false};
         ScreenDrawList::TextRun shadow = run;
         shadow.rect.position += glm::vec2(1, -1);

@@ -10,7 +10,7 @@ class UiInputSystem final : public System {
 public:
     UiInputSystem();
     ~UiInputSystem() override;
-    const char* Name() const override { return "UiInput"; }
+    const char* name() const override { return "UiInput"; }
     void BeginFrame() override;
 };
 

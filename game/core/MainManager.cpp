@@ -66,7 +66,7 @@ void MainManager::Initialize() {
                           : !audioManager       ? "audioManager"
                                                 : nullptr;
     if (missing) {
-        Engine::Runtime::Current().Fail(std::string("MainManager on '") + gameObject().Name() + "' has no " + missing +
+        Engine::Runtime::Current().Fail(std::string("MainManager on '") + gameObject().name() + "' has no " + missing +
                                         "; is the manager scene loaded?");
         return;
     }

@@ -58,7 +58,7 @@ void CurrencyElement::Fly() {
     if (!image) {
         // Nothing to fly with: the pickup still pays, only without its flight, and the copy it
         // was handed goes straight back.
-        Engine::Log::Warning("CurrencyElement '" + gameObject().Name() +
+        Engine::Log::Warning("CurrencyElement '" + gameObject().name() +
                              "': the Currency pool has no icon image");
         if (icon) icon->SetActive(false);
         Events::EventRunner::EarnCurrency(id, amount, false);

@@ -1,5 +1,7 @@
 #include "game/gameplay/GameClassesReferences.h"
 
+#include <utility>
+
 #include "engine/files/FieldVisitor.h"
 #include "game/economy/IncrementalManager.h"
 #include "game/gameplay/CameraController.h"
@@ -49,8 +51,8 @@ void GameClassesReferences::Awake() {
 }
 
 bool GameClassesReferences::HasRound() const {
-    return GameFlowManager && HookController && CameraController && PlayerSwerveController && MagnetController &&
-           IncrementalManager && LevelController;
+    return GameFlowManager && HookController && CameraController && PlayerSwerveController &&
+           MagnetController && IncrementalManager && LevelController;
 }
 
 void GameClassesReferences::RegisterAllClass() {

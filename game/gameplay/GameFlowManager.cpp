@@ -20,11 +20,18 @@ namespace Orvo::Tidewick {
 
 using Managers::Events::EventListener;
 
-void GameFlowManager::Start() { ready = TakeCollaborators(); }
+void GameFlowManager::Start() { TakeCollaborators(); }
 
 // What is missing has been reported when the scene loaded; here it only keeps the round from
-// starting.
-bool GameFlowManager::TakeCollaborators() {
+// starting. A start tap in the frame the level came in may arrive before this component's first
+// frame, so the cast takes them too.
+void GameFlowManager::TakeCollaborators() {
+    if (collaboratorsTaken) return;
+    collaboratorsTaken = true;
+    ready = FindCollaborators();
+}
+
+bool GameFlowManager::FindCollaborators() {
     GameClassesReferences* references = GameClassesReferences::Instance();
     if (!references) {
         SceneDataReport::Reject(*this, "", "the level scene has no GameClassesReferences");
@@ -46,7 +53,9 @@ void GameFlowManager::RegisterGameFlowManager() {
 }
 
 void GameFlowManager::ShotRod(Managers::Events::EventArgs*) {
-    if (shotAction || !ready) return;
+    if (shotAction) return;
+    TakeCollaborators();
+    if (!ready) return;
     shotAction = true;
     pullTheRod = true;
     Engine::Log::Info("Cast");
@@ -89,7 +98,8 @@ Engine::Routine GameFlowManager::PulTheRodAction() {
     Engine::Log::Info("Round over: " + std::to_string(bigObjectCounter) + " of " +
                       std::to_string(targetBigObjectCount) + " big objects");
     if (bigObjectCounter < targetBigObjectCount) {
-        if (auto* references = GameClassesReferences::Instance(); references && references->IncrementalManager)
+        if (auto* references = GameClassesReferences::Instance();
+            references && references->IncrementalManager)
             references->IncrementalManager->UpdateInc();
         Managers::MainManager::Instance()->MenuManager()->StartPanelActive();
     } else {

@@ -29,7 +29,8 @@ public:
 
 private:
     void ShotRod(Managers::Events::EventArgs* args);
-    bool TakeCollaborators();
+    void TakeCollaborators();
+    bool FindCollaborators();
     Engine::Routine ShotAction();
     Engine::Routine PulTheRodAction();
 
@@ -41,6 +42,7 @@ private:
     // Locked from the start: a magnet hanging in the checker before the first cast must not reel
     // in a round that was never cast.
     bool pullTheRod = true;
+    bool collaboratorsTaken = false;
     // Every collaborator was found; without them a round would fail part-way.
     bool ready = false;
     int bigObjectCounter = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "engine/core/Log.h"
 #include "engine/files/FieldVisitor.h"
@@ -75,12 +76,14 @@ void HookController::Awake() {
     if (magnet) {
         magnetRigidbody = magnet->gameObject().GetComponent<Engine::Rigidbody>();
         if (!magnetRigidbody) {
-            SceneDataReport::Reject(*this, "magnet", "the magnet '" + magnet->gameObject().Name() + "' has no Rigidbody");
+            SceneDataReport::Reject(*this, "magnet",
+                                    "the magnet '" + magnet->gameObject().name() + "' has no Rigidbody");
             isPlayable = false;
         }
     }
     if (hookUpgradeObjects.empty())
-        SceneDataReport::Warn(*this, "hookUpgradeObjects", "no rod stages; the rod keeps its look at every length");
+        SceneDataReport::Warn(*this, "hookUpgradeObjects",
+                              "no rod stages; the rod keeps its look at every length");
 }
 
 void HookController::Start() {
@@ -90,15 +93,15 @@ void HookController::Start() {
     if (auto* menu = main->MenuManager()) GamePanel = menu->GamePanel();
 }
 
-glm::vec3 HookController::CastOrigin() const {
+glm::vec3 HookController::LineReach() const {
     return targetFlyPosition->position() + kForward * (lengthValue * kLengthToDistance);
 }
 
 void HookController::ThrowRodAnimation() {
     rodAnimator->SetTrigger("Throw");
-    Engine::Ref<Managers::AudioManager> audio = audioManager;
-    Engine::Observable::Timer(1.f).TakeUntilDisable(this).Subscribe([audio](int64_t) {
-        if (audio) audio->PlayAudio(AudioID::Fly);
+    Engine::Ref<HookController> self(this);
+    Engine::Observable::Timer(1.f).TakeUntilDisable(this).Subscribe([self](int64_t) {
+        if (self && self->audioManager) self->audioManager->PlayAudio(AudioID::Fly);
     });
 }
 
@@ -117,7 +120,7 @@ void HookController::FlyHook() {
         .SetEase(Engine::Ease::InOutSine)
         .SetUpdate(Engine::TweenUpdate::Physics);
 
-    JumpPosition = CastOrigin();
+    JumpPosition = LineReach();
     const glm::vec3 tapped = GamePanel ? GamePanel->LastScreenToWorldPoint : glm::vec3(0.f);
     JumpPosition.x = std::clamp(tapped.x, -kLaneHalfWidth, kLaneHalfWidth);
     // One look only: a second big object just past the first is not stepped over.
@@ -145,7 +148,8 @@ void HookController::Landing() {
 
     magnetRigidbody->SetIsKinematic(false);
     char where[64];
-    std::snprintf(where, sizeof where, "Magnet in the water at x %.2f, z %.2f", JumpPosition.x, JumpPosition.z);
+    std::snprintf(where, sizeof where, "Magnet in the water at x %.2f, z %.2f", JumpPosition.x,
+                  JumpPosition.z);
     Engine::Log::Info(where);
 
     if (!TutorialFinished())
@@ -203,7 +207,7 @@ void HookController::ShotLengthUpdate(float targetLengthValue) {
         const int stage = std::clamp(static_cast<int>(lengthValue / kRodStageLength), 0, last);
         if (auto* shown = hookUpgradeObjects[static_cast<size_t>(stage)].Get()) shown->SetActive(true);
     }
-    if (targetFlyPosition) JumpPosition = CastOrigin();
+    if (targetFlyPosition) JumpPosition = LineReach();
 }
 
 void HookController::LevelUpRod() {
@@ -216,9 +220,10 @@ void HookController::LevelUpRod() {
                         .SetUpdate(Engine::TweenUpdate::Physics)
                         .OnComplete([self] {
                             if (!self || !self->rodMainParent) return;
-                            self->rodScaleTween = Engine::Tweens::Scale(*self->rodMainParent, glm::vec3(1.f), 0.25f)
-                                                      .SetEase(Engine::Ease::InSine)
-                                                      .SetUpdate(Engine::TweenUpdate::Physics);
+                            self->rodScaleTween =
+                                Engine::Tweens::Scale(*self->rodMainParent, glm::vec3(1.f), 0.25f)
+                                    .SetEase(Engine::Ease::InSine)
+                                    .SetUpdate(Engine::TweenUpdate::Physics);
                         });
 }
 

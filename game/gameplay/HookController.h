@@ -49,7 +49,9 @@ public:
     float LengthValue() const { return lengthValue; }
     Engine::Transform* Magnet() const { return magnet.Get(); }
     Engine::Rigidbody* MagnetRigidbody() const { return magnetRigidbody.Get(); }
-    const std::vector<Engine::Ref<Engine::GameObject>>& HookUpgradeObjects() const { return hookUpgradeObjects; }
+    const std::vector<Engine::Ref<Engine::GameObject>>& HookUpgradeObjects() const {
+        return hookUpgradeObjects;
+    }
     Engine::Transform* RodMainParent() const { return rodMainParent.Get(); }
 
     void VisitFields(Engine::FieldVisitor& v) override;
@@ -60,7 +62,8 @@ private:
     void LevelUpRod();
     void PullRod();
     void Landing();
-    glm::vec3 CastOrigin() const;
+    // Straight out from the cast origin as far as the line reaches.
+    glm::vec3 LineReach() const;
 
     Engine::Ref<Engine::RopeParticleAttachment> buoyAttachment;
     Engine::Ref<Engine::Animator> rodAnimator;

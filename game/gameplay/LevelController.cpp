@@ -28,8 +28,8 @@ void LevelController::Awake() {
     layout->SetActive(true);
     LevelInfo = layout->GetComponent<Tidewick::LevelInfo>();
     if (!LevelInfo)
-        SceneDataReport::Reject(*this, "levels",
-                                "layout " + std::to_string(i) + " ('" + layout->Name() + "') has no LevelInfo");
+        SceneDataReport::Reject(
+            *this, "levels", "layout " + std::to_string(i) + " ('" + layout->name() + "') has no LevelInfo");
 }
 
 } // namespace Orvo::Tidewick

@@ -103,7 +103,7 @@ void MagnetController::CheckCarryPoses() {
         if (known && slot < bigObjectKinematicPositions.size() && bigObjectKinematicPositions[slot]) continue;
         reported[slot] = true;
         SceneDataReport::Warn(*this, "bigObjectKinematicPositions[" + std::to_string(kind) + "]",
-                              "no carry pose for the kind of big object '" + c->gameObject().Name() +
+                              "no carry pose for the kind of big object '" + c->gameObject().name() +
                                   "'; it is carried home where it is attached");
     }
 }

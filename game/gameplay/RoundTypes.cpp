@@ -15,12 +15,10 @@ void RegisterRoundTypes() {
     using Engine::TypeRegistry;
     namespace Round = Tidewick;
 
-    TypeRegistry::Component<Round::GameFlowManager>("GameFlowManager")
-        .Method<&Round::GameFlowManager::RegisterGameFlowManager>("RegisterGameFlowManager")
-        .Method<&Round::GameFlowManager::PullTheRod>("PullTheRod");
+    TypeRegistry::Component<Round::GameFlowManager>("GameFlowManager");
+    // The landing sets the rod's "Pull" trigger through a delayed call by name.
     TypeRegistry::Component<Round::HookController>("HookController")
-        .Method<&Round::HookController::PullRod>("PullRod")
-        .Method<&Round::HookController::ShotLengthUpdate>("ShotLengthUpdate");
+        .Method<&Round::HookController::PullRod>("PullRod");
     TypeRegistry::Component<Round::MagnetChecker>("MagnetChecker");
     TypeRegistry::Component<Round::GameClassesReferences>("GameClassesReferences")
         .Method<&Round::GameClassesReferences::RegisterAllClass>("RegisterAllClass");

@@ -17,7 +17,8 @@ public:
     // For data the game can play around: one warning line.
     static void Warn(const Engine::Component& where, const std::string& field, const std::string& problem);
 
-    static std::string Describe(const Engine::Component& where, const std::string& field, const std::string& problem);
+    static std::string Describe(const Engine::Component& where, const std::string& field,
+                                const std::string& problem);
 };
 
 } // namespace Orvo::Tidewick

@@ -6,7 +6,9 @@
 
 namespace Orvo::Tidewick {
 
-void TutorialController::VisitFields(Engine::FieldVisitor& v) { v.Field("TutorialGameObject", TutorialGameObject); }
+void TutorialController::VisitFields(Engine::FieldVisitor& v) {
+    v.Field("TutorialGameObject", TutorialGameObject);
+}
 
 // Only the edges change the hint, so a finger held across activation leaves it as it was until
 // the finger lifts.

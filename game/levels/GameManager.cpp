@@ -61,8 +61,11 @@ void GameManager::RegisterRound(const std::string& levelScenePath) {
             break;
         }
     }
-    if (found && found->GameFlowManager) found->GameFlowManager->RegisterGameFlowManager();
-    else Engine::Log::Warning("Level scene " + levelScenePath + " has no GameClassesReferences with a GameFlowManager: no round can start");
+    if (found && found->GameFlowManager)
+        found->GameFlowManager->RegisterGameFlowManager();
+    else
+        Engine::Log::Warning("Level scene " + levelScenePath +
+                             " has no GameClassesReferences with a GameFlowManager: no round can start");
 }
 
 void GameManager::LoadLevel(Events::EventArgs*) {

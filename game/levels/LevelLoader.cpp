@@ -3,13 +3,21 @@
 #include "engine/core/Log.h"
 #include "engine/files/FieldVisitor.h"
 #include "game/core/EventRunner.h"
+#include "game/gameplay/SceneDataReport.h"
 #include "game/levels/LevelManager.h"
 
 namespace Orvo::Managers::Scene {
 
 void LevelLoader::VisitFields(Engine::FieldVisitor& v) { v.Field("levelManager", levelManager); }
 
-void LevelLoader::Awake() { levelManager->Initialize(); }
+void LevelLoader::Awake() {
+    // The loader scene is data: without its catalogue no level can be chosen.
+    if (!levelManager) {
+        Tidewick::SceneDataReport::Reject(*this, "levelManager", "not set; the level loader needs the level catalogue");
+        return;
+    }
+    levelManager->Initialize();
+}
 
 void LevelLoader::LoadLevel(const Orvo::Utility::SceneReference& levelScene, Engine::LoadSceneMode mode,
                             std::function<void()> callback) {

@@ -27,6 +27,9 @@ void LevelManager::VisitFields(Engine::FieldVisitor& v) {
 }
 
 void LevelManager::OnLoaded() {
+    // Progress is shown and advanced one past what is stored; a value past this, or below the first
+    // level, could only come from a damaged or edited store and reads as no progress.
+    Preferences::LimitInt("Level", 0, kMaxLevel);
     // A catalogue that cannot choose a level would fail on the first load, far from its cause.
     if (levelType == LevelTypes::None)
         throw Engine::FileError(path(), "", "levelType", "the catalogue needs levels of type Scene or Prefab");
@@ -39,6 +42,16 @@ void LevelManager::OnLoaded() {
                                     std::to_string(loopStartIndex));
     if (levelType == LevelTypes::Prefab && prefabLevelScene.ScenePath().empty())
         throw Engine::FileError(path(), "", "prefabLevelScene", "template levels need a holder scene");
+    // A level that names no scene of the build would only fail when its turn comes, and a run that
+    // loads no level would look like a success; every one is checked here, at start-up.
+    auto requireScene = [&](const Orvo::Utility::SceneReference& scene, const std::string& field) {
+        if (Engine::SceneManager::Current().ResolveBuildPath(scene.ScenePath()).empty())
+            throw Engine::FileError(path(), "", field, "no scene '" + scene.ScenePath() + "' in the build");
+    };
+    if (levelType == LevelTypes::Scene)
+        for (size_t i = 0; i < scenes.size(); ++i) requireScene(scenes[i], "scenes[" + std::to_string(i) + "].scenePath");
+    else
+        requireScene(prefabLevelScene, "prefabLevelScene.scenePath");
 }
 
 int LevelManager::LevelCount() const {
@@ -69,11 +82,7 @@ void LevelManager::CreateLevelList() {
 }
 
 void LevelManager::Initialize() {
-    levelId = Preferences::HasKey("Level") ? Preferences::GetInt("Level") : 0;
-    if (levelId < 0) {
-        Engine::Log::Warning("Stored level " + std::to_string(levelId) + " is negative; starting from the first level");
-        levelId = 0;
-    }
+    levelId = Preferences::GetInt("Level", 0);
     std::optional<Scene::LevelList> stored;
     if (Preferences::HasKey("LevelList")) {
         stored = Scene::LevelList::FromJson(Preferences::GetString("LevelList"));

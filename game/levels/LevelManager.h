@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ public:
     int LevelIndexFor(int progress) const;
 
     static std::string NameFromPath(const std::string& buildPath);
+    // The highest stored progress that is read: one more still fits an int.
+    static constexpr int kMaxLevel = INT_MAX - 1;
 
     void VisitFields(Engine::FieldVisitor& v) override;
     void OnLoaded() override;

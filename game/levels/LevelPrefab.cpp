@@ -5,6 +5,6 @@
 
 namespace Orvo::Managers::Scene {
 
-void LevelPrefab::OnSceneLoadComplete() { Engine::Log::Info("Initalized Level: " + gameObject().Name()); }
+void LevelPrefab::OnSceneLoadComplete() { Engine::Log::Info("Initalized Level: " + gameObject().name()); }
 
 } // namespace Orvo::Managers::Scene

@@ -40,7 +40,7 @@ PoolElement& PoolingManager::Adopt(GameObject& copy, const PoolObject& entry, Po
 void PoolingManager::Initialize() {
     if (isInitialized) return;
     if (!poolingData)
-        throw std::runtime_error("PoolingManager on '" + gameObject().Name() + "' has no poolingData");
+        throw std::runtime_error("PoolingManager on '" + gameObject().name() + "' has no poolingData");
     isInitialized = true;
     const auto& entries = poolingData->poolObjects;
     for (size_t k = 0; k < entries.size(); ++k) {
@@ -174,7 +174,7 @@ void PoolingManager::GoBackToPool(PoolElement& elementToGoBackToPool) {
 void PoolingManager::GoBackToPool(GameObject& poolObject) {
     auto* element = poolObject.GetComponent<PoolElement>();
     if (!element) {
-        Engine::Log::Error("GoBackToPool: '" + poolObject.Name() +
+        Engine::Log::Error("GoBackToPool: '" + poolObject.name() +
                            "' carries no PoolElement and belongs to no pool");
         return;
     }

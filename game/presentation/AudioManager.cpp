@@ -18,7 +18,7 @@ void AudioManager::VisitFields(Engine::FieldVisitor& v) {
 void AudioManager::Initialize() {
     if (isInitlialize) return;
     if (!scriptableAudio)
-        throw std::runtime_error("AudioManager on '" + gameObject().Name() + "' has no scriptableAudio");
+        throw std::runtime_error("AudioManager on '" + gameObject().name() + "' has no scriptableAudio");
     auto& table = scriptableAudio->AudioData();
     if (table.size() < static_cast<size_t>(kAudioIDCount))
         throw std::runtime_error("The audio table '" + scriptableAudio->path() + "' has " +

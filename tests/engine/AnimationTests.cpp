@@ -92,7 +92,7 @@ TEST(AnimationCurveTest, KeysAddedOutOfOrderAreKeptInTimeOrder) {
     ASSERT_EQ(curve.keys().size(), 3u);
     EXPECT_EQ(curve.keys()[1].value, 10.f);
     EXPECT_NEAR(curve.Evaluate(1.5f), 15.f, 1e-5f);
-    EXPECT_EQ(curve.EndTime(), 2.f);
+    EXPECT_EQ(curve.endTime(), 2.f);
 }
 
 TEST_F(AnimationTest, ClipAndControllerLoadFromTheirFiles) {

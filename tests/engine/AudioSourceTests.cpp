@@ -57,7 +57,7 @@ protected:
     // A clip owned by the asset database, as loaded clips are.
     AudioClip* Clip(const std::string& name, double seconds) {
         auto clip = std::make_unique<AudioClip>();
-        clip->name = name;
+        clip->SetName(name);
         clip->sampleRate = 1000;
         clip->channels = 1;
         clip->samples16.assign(static_cast<size_t>(std::lround(seconds * 1000)), 1000);
@@ -86,9 +86,9 @@ TEST_F(AudioSourceTest, ClipsLoadFromWavFilesThroughTheAssetDatabase) {
     auto* clip = rt->Assets().Load<AudioClip>("Audio/blip.wav");
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->path(), "Audio/blip.wav");
-    EXPECT_EQ(clip->Name(), "blip");
+    EXPECT_EQ(clip->name(), "blip");
     EXPECT_EQ(clip->sampleRate, 22050);
-    EXPECT_NEAR(clip->Length(), 0.1f, 1e-4f);
+    EXPECT_NEAR(clip->length(), 0.1f, 1e-4f);
     EXPECT_EQ(rt->Assets().Load<AudioClip>("Audio/blip.wav"), clip) << "loaded once and shared";
 
     std::ofstream(root / "Audio" / "broken.wav") << "not a wave file";
@@ -112,7 +112,7 @@ TEST_F(AudioSourceTest, TemplateFieldsReachTheBackendAndPlayOnAwakePlays) {
     auto* source = go->GetComponent<AudioSource>();
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->clip.Get(), rt->Assets().Load<AudioClip>("Audio/reel.wav"));
-    int id = source->SourceId();
+    int id = source->sourceId();
     ASSERT_NE(id, 0);
     EXPECT_FLOAT_EQ(backend->Volume(id), 0.5f);
     EXPECT_FLOAT_EQ(backend->Pitch(id), 1.25f);
@@ -126,7 +126,7 @@ TEST_F(AudioSourceTest, TemplateFieldsReachTheBackendAndPlayOnAwakePlays) {
 TEST_F(AudioSourceTest, PitchAndVolumeReachTheBackendAtOnceEvenWhilePlaying) {
     auto* source = Source();
     source->clip = Clip("hum", 1.0);
-    int id = source->SourceId();
+    int id = source->sourceId();
     ASSERT_NE(id, 0);
 
     source->SetVolume(0.25f);
@@ -160,7 +160,7 @@ TEST_F(AudioSourceTest, OneShotsOverlapEachOtherAndTheMainVoice) {
     source->clip = Clip("music", 5.0);
     auto* coin = Clip("coin", 0.3);
     auto* splash = Clip("splash", 0.6);
-    int id = source->SourceId();
+    int id = source->sourceId();
 
     source->Play();
     source->PlayOneShot(coin);
@@ -192,7 +192,7 @@ TEST_F(AudioSourceTest, StopAndDisableSilenceEveryVoice) {
     source->clip = Clip("loop", 1.0);
     source->SetLoop(true);
     auto* coin = Clip("coin", 0.5);
-    int id = source->SourceId();
+    int id = source->sourceId();
 
     source->Play();
     source->PlayOneShot(coin);
@@ -209,7 +209,7 @@ TEST_F(AudioSourceTest, StopAndDisableSilenceEveryVoice) {
 
     // Enabling again plays the clip again (playOnAwake) on the same backend source.
     source->gameObject().SetActive(true);
-    EXPECT_EQ(source->SourceId(), id);
+    EXPECT_EQ(source->sourceId(), id);
     EXPECT_TRUE(source->isPlaying());
     EXPECT_EQ(backend->Count(Kind::CreateSource), 1);
 }
@@ -220,7 +220,7 @@ TEST_F(AudioSourceTest, TheSourceIsMadeOnFirstEnableAndReleasedWithItsObject) {
     auto* source = go->AddComponent<AudioSource>();
     EXPECT_EQ(backend->SourceCount(), 0) << "nothing is taken before the source is enabled";
     go->SetActive(true);
-    int id = source->SourceId();
+    int id = source->sourceId();
     ASSERT_NE(id, 0);
     source->clip = Clip("engine", 2.0);
     source->Play();
@@ -243,7 +243,7 @@ TEST_F(AudioSourceTest, TheSourceIsMadeOnFirstEnableAndReleasedWithItsObject) {
 TEST_F(AudioSourceTest, AClipDestroyedWhileSoundingStopsItsSources) {
     auto* source = Source();
     auto loose = std::make_unique<AudioClip>();
-    loose->name = "procedural";
+    loose->SetName("procedural");
     loose->sampleRate = 1000;
     loose->channels = 1;
     loose->samples16.assign(3000, 200);
@@ -270,7 +270,7 @@ TEST_F(AudioSourceTest, WithoutAnAudioSystemSourcesStaySilent) {
         source->SetPitch(2.f);
         source->Stop();
     });
-    EXPECT_EQ(source->SourceId(), 0);
+    EXPECT_EQ(source->sourceId(), 0);
     EXPECT_FALSE(source->isPlaying());
     EXPECT_FLOAT_EQ(source->pitch, 2.f);
 }

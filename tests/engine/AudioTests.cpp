@@ -107,7 +107,7 @@ std::vector<float> Sine(int rate, int channels, double seconds, double freq, dou
 
 std::shared_ptr<const AudioClip> MakeClip(const std::string& name, double seconds, int rate = 1000) {
     auto clip = std::make_shared<AudioClip>();
-    clip->name = name;
+    clip->SetName(name);
     clip->sampleRate = rate;
     clip->channels = 1;
     clip->samples16.assign(static_cast<size_t>(std::lround(seconds * rate)), 1000);
@@ -126,13 +126,13 @@ TEST_F(AudioFiles, Pcm16RoundTripKeepsEverySampleMonoAndStereo) {
         std::string path = Path("pcm16_" + std::to_string(channels) + ".wav");
         WavFile::Write16(path, 22050, channels, samples);
         AudioClip clip = WavFile::Load(path);
-        EXPECT_EQ(clip.name, "pcm16_" + std::to_string(channels));
+        EXPECT_EQ(clip.name(), "pcm16_" + std::to_string(channels));
         EXPECT_EQ(clip.sampleRate, 22050);
         EXPECT_EQ(clip.channels, channels);
         EXPECT_EQ(clip.format, AudioClip::SampleFormat::Int16);
         EXPECT_EQ(clip.samples16, samples);
-        EXPECT_EQ(clip.FrameCount(), 2000u);
-        EXPECT_NEAR(clip.Length(), 2000.0 / 22050.0, 1e-6);
+        EXPECT_EQ(clip.frameCount(), 2000u);
+        EXPECT_NEAR(clip.length(), 2000.0 / 22050.0, 1e-6);
         EXPECT_EQ(fs::file_size(path), 44u + samples.size() * 2);
     }
 }
@@ -146,7 +146,7 @@ TEST_F(AudioFiles, Pcm8RoundTripIsWithinOneStep) {
     AudioClip clip = WavFile::Load(Path("pcm8.wav"));
     EXPECT_EQ(clip.sampleRate, 8000);
     EXPECT_EQ(clip.format, AudioClip::SampleFormat::Int16);
-    ASSERT_EQ(clip.SampleCount(), samples.size());
+    ASSERT_EQ(clip.sampleCount(), samples.size());
     for (size_t i = 0; i < samples.size(); ++i)
         EXPECT_NEAR(clip.Sample(i), samples[i], 1.0 / 128) << i;
     EXPECT_EQ(clip.Sample(samples.size() - 2), -1.f);
@@ -156,7 +156,7 @@ TEST_F(AudioFiles, Pcm8OddSampleCountIsPaddedAndStillReads) {
     std::vector<float> samples{0.f, 0.5f, -0.5f};
     WavFile::Write(Path("odd.wav"), 11025, 1, WavEncoding::Pcm8, samples);
     EXPECT_EQ(fs::file_size(Path("odd.wav")), 48u);
-    EXPECT_EQ(WavFile::Load(Path("odd.wav")).SampleCount(), 3u);
+    EXPECT_EQ(WavFile::Load(Path("odd.wav")).sampleCount(), 3u);
 }
 
 TEST_F(AudioFiles, Float32RoundTripIsExact) {
@@ -168,7 +168,7 @@ TEST_F(AudioFiles, Float32RoundTripIsExact) {
     EXPECT_EQ(clip.channels, 2);
     EXPECT_EQ(clip.sampleRate, 48000);
     EXPECT_EQ(clip.samplesFloat, samples);
-    EXPECT_NEAR(clip.Length(), 0.02, 1e-6);
+    EXPECT_NEAR(clip.length(), 0.02, 1e-6);
 }
 
 TEST_F(AudioFiles, Pcm16FromFloatsRoundsToNearest) {
@@ -394,7 +394,7 @@ TEST(NullAudioBackend, OutOfRangeValuesAreTamedAndBadCallsThrow) {
     audio.SetVolume(id, -1.f);
     EXPECT_FLOAT_EQ(audio.Volume(id), 0.f);
     audio.SetListenerGain(0.5f);
-    EXPECT_FLOAT_EQ(audio.ListenerGain(), 0.5f);
+    EXPECT_FLOAT_EQ(audio.listenerGain(), 0.5f);
     EXPECT_EQ(audio.records.back().kind, Kind::SetListenerGain);
     EXPECT_FLOAT_EQ(audio.records.back().volume, 0.5f);
 
@@ -439,7 +439,7 @@ std::string OpenALTestOutput() {
 TEST(AudioBackendChoice, HeadlessGetsTheNullBackendSilently) {
     std::vector<std::string> warnings;
     auto backend = Engine::Audio::CreateBackend(true, [&](std::string w) { warnings.push_back(w); });
-    EXPECT_STREQ(backend->Name(), "null");
+    EXPECT_STREQ(backend->name(), "null");
     EXPECT_NE(dynamic_cast<NullAudioBackend*>(backend.get()), nullptr);
     EXPECT_TRUE(warnings.empty());
 }
@@ -449,7 +449,7 @@ TEST(AudioBackendChoice, NoDeviceMeansOneWarningAndTheNullBackend) {
     std::vector<std::string> warnings;
     auto backend = Engine::Audio::CreateBackend(
         false, [&](std::string w) { warnings.push_back(w); }, "Tidewick No Such Device");
-    EXPECT_STREQ(backend->Name(), "null");
+    EXPECT_STREQ(backend->name(), "null");
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("Tidewick No Such Device"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[0].find("sound is off"), std::string::npos) << warnings[0];
@@ -462,7 +462,7 @@ TEST(AudioBackendChoice, DefaultDeviceGivesOpenALOrElseOneWarning) {
     OpenALTestOutput();
     std::vector<std::string> warnings;
     auto backend = Engine::Audio::CreateBackend(false, [&](std::string w) { warnings.push_back(w); });
-    if (std::string(backend->Name()) == "openal")
+    if (std::string(backend->name()) == "openal")
         EXPECT_TRUE(warnings.empty());
     else
         EXPECT_EQ(warnings.size(), 1u);
@@ -537,7 +537,7 @@ struct Burst {
 };
 std::vector<Burst> Bursts(const AudioClip& rec) {
     std::vector<Burst> bursts;
-    size_t frames = rec.FrameCount(), i = 0;
+    size_t frames = rec.frameCount(), i = 0;
     auto at = [&](size_t f) { return rec.Sample(f * static_cast<size_t>(rec.channels)); };
     while (i < frames) {
         while (i < frames && std::abs(at(i)) < 1e-3f)
@@ -572,7 +572,7 @@ TEST(OpenALBackend, PitchAndVolumeReachTheOutput) {
     if (!audio) GTEST_SKIP() << "OpenAL was set up before this test chose its wave writer: " << reason;
 
     auto tone = std::make_shared<AudioClip>();
-    tone->name = "tone";
+    tone->SetName("tone");
     tone->sampleRate = 22050;
     tone->channels = 1;
     tone->format = AudioClip::SampleFormat::Float32;
@@ -590,7 +590,7 @@ TEST(OpenALBackend, PitchAndVolumeReachTheOutput) {
 
     AudioClip rec = WavFile::Load(output);
     std::vector<Burst> bursts = Bursts(rec);
-    ASSERT_EQ(bursts.size(), 2u) << "recording of " << rec.Length() << " s";
+    ASSERT_EQ(bursts.size(), 2u) << "recording of " << rec.length() << " s";
     EXPECT_NEAR(bursts[0].frequency, 441.0, 441.0 * 0.02);
     EXPECT_NEAR(bursts[1].frequency, 882.0, 882.0 * 0.02);
     EXPECT_NEAR(bursts[1].peak / bursts[0].peak, 0.5, 0.05);
@@ -615,7 +615,7 @@ TEST(GeneratedSounds, LoadWithTheirLengthsAndAreAudibleWithoutClipping) {
         EXPECT_EQ(clip.sampleRate, 44100);
         EXPECT_EQ(clip.channels, 1);
         EXPECT_EQ(clip.format, AudioClip::SampleFormat::Int16);
-        EXPECT_NEAR(clip.Length(), s.seconds, 0.001f);
+        EXPECT_NEAR(clip.length(), s.seconds, 0.001f);
         EXPECT_LT(fs::file_size(path), 64u * 1024u);
         int peak = 0;
         double energy = 0;

@@ -190,7 +190,7 @@ TEST_F(CoreTest, ListenerCallsItsOwnObjectOnly) {
     EXPECT_EQ(a.hits, 0);
     EXPECT_EQ(b.hits, 3);
     EXPECT_EQ(freeHits, 2);
-    EXPECT_EQ(onB.Target(), &b);
+    EXPECT_EQ(onB.target(), &b);
     EXPECT_FALSE(Listener<int>());
     EXPECT_TRUE(onB);
 }

@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/files/FieldVisitor.h"
+#include "engine/files/JsonFile.h"
 #include "engine/core/FileError.h"
 #include "engine/files/Prefab.h"
 #include "engine/files/SceneBuilder.h"
@@ -92,6 +93,11 @@ struct Fields : Component {
     }
 };
 
+struct Turn : Component {
+    glm::quat turn{1, 0, 0, 0};
+    void VisitFields(FieldVisitor& v) override { v.Field("turn", turn); }
+};
+
 struct Pointer : Component {
     Ref<GameObject> target;
     int power = 0;
@@ -107,6 +113,7 @@ void RegisterTypes() {
     TypeRegistry::Component<Marker>("CoreTestMarker");
     TypeRegistry::Component<Fields>("CoreTestFields");
     TypeRegistry::Component<Pointer>("CoreTestPointer");
+    TypeRegistry::Component<Turn>("CoreTestTurn");
 }
 
 GameObject* Child(GameObject* root, const std::string& path) {
@@ -184,7 +191,7 @@ TEST_F(FileTest, ADataAssetIsLoadedOnceAndShared) {
     EXPECT_EQ(fromBoat, fromBuoy);
     EXPECT_EQ(fromBoat, direct);
     EXPECT_EQ(direct->loadedCalls, 1);
-    EXPECT_EQ(direct->Name(), "CoreShared");
+    EXPECT_EQ(direct->name(), "CoreShared");
     EXPECT_EQ(direct->path(), "Data/CoreShared.asset.json");
     rt->Scenes().LoadNow("CoreFields", LoadSceneMode::Single);
     EXPECT_EQ(Objects::Find("Boat")->GetComponent<Fields>()->data.Get(), direct) << "alive for the whole run";
@@ -218,7 +225,7 @@ TEST_F(FileTest, EachCopyOfATemplatePointsIntoItself) {
     SceneManager::CreateScene("Copies");
     auto* prefab = rt->Assets().Load<Prefab>("Prefabs/CoreWinch.prefab.json");
     ASSERT_TRUE(prefab);
-    EXPECT_EQ(prefab->RootName(), "Winch");
+    EXPECT_EQ(prefab->rootName(), "Winch");
     GameObject* first = Objects::Instantiate(*prefab);
     GameObject* second = Objects::Instantiate(*prefab, {5, 0, 0}, glm::quat(1, 0, 0, 0));
     ASSERT_NE(first, second);
@@ -238,7 +245,7 @@ TEST_F(FileTest, EachCopyOfATemplatePointsIntoItself) {
     auto* holder = GameObject::Create("Holder", *other);
     GameObject* third = Objects::Instantiate(*prefab, &holder->transform());
     EXPECT_EQ(third->transform().parent(), &holder->transform());
-    for (GameObject* g : third->Subtree()) EXPECT_EQ(g->scene(), other) << g->Name();
+    for (GameObject* g : third->Subtree()) EXPECT_EQ(g->scene(), other) << g->name();
 }
 
 TEST_F(FileTest, ASceneInstanceOfATemplateTakesItsOverrides) {
@@ -316,7 +323,17 @@ const BadCase kBadScenes[] = {
      "Root (CoreTestFields)", "data", "Gamma"},
     {"OverrideOfNoChild", R"({"objects": [{"prefab": "Prefabs/CoreWinch.prefab.json", "name": "W", "overrides": {"Nope": {}}}]})",
      "W", "overrides.Nope", "no such child"},
-    {"BrokenJson", R"({"objects": [{"name": "Root",)", "", "", "broken JSON"},
+    {"BrokenJson", R"({"objects": [{"name": "Root",)", "", "objects[0]", "broken JSON"},
+    {"NumberPastADouble", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "speed": 1e400}]}]})",
+     "", "objects[0].components[0].speed", "1e400 is too large"},
+    {"NumberPastAFloat", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "speed": -1e300}]}]})",
+     "Root (CoreTestFields)", "speed", "too large"},
+    {"VectorPastAFloat", R"({"objects": [{"name": "Root", "position": [0, 1e39, 0]}]})", "Root", "position", "too large"},
+    {"KeyGivenTwice", R"({"objects": [{"name": "Root", "components": [], "name": "Again"}]})", "", "objects[0].name",
+     "twice"},
+    {"LayerPastAnInt", R"({"objects": [{"name": "Root", "layer": 4294967296}]})", "Root", "layer", "0 to 31"},
+    {"ZeroQuaternion", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestTurn", "turn": [0, 0, 0, 0]}]}]})",
+     "Root (CoreTestTurn)", "turn", "zero length"},
 };
 
 TEST_F(BadFileTest, ABadSceneFileNamesTheFileTheObjectAndTheField) {
@@ -352,6 +369,8 @@ TEST_F(BadFileTest, ABadDataAssetNamesTheFileAndTheField) {
         {"UnknownAssetField", R"({"type": "CoreTestData", "valeu": 1})", "CoreTestData", "valeu", "unknown field"},
         {"DanglingInAsset", R"({"type": "CoreTestData", "next": "Data/CoreGone.asset.json"})", "CoreTestData", "next",
          "Data/CoreGone.asset.json"},
+        {"NumberPastADoubleInAsset", R"({"type": "CoreTestData", "value": 1e400})", "", "value", "too large"},
+        {"IntegerPastAnInt", R"({"type": "CoreTestData", "value": 3e9})", "CoreTestData", "value", "integer"},
     };
     for (const BadCase& c : cases) Write(std::string("Data/CoreBad") + c.name + ".asset.json", c.json);
     Start();
@@ -370,6 +389,80 @@ TEST_F(BadFileTest, ABadDataAssetNamesTheFileAndTheField) {
         }
         EXPECT_THROW(rt->Assets().Load<Data>(file), FileError) << "a failed asset is not cached half-made";
     }
+}
+
+TEST_F(BadFileTest, HostileFilesAreFileErrorsNotCrashes) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string longName = "Data/" + std::string(5000, 'a') + ".asset.json";
+    fs::create_directories(dir / "Data/CoreFolder.asset.json");
+    struct Case {
+        std::string name, json, objectPath, field, problem;
+    };
+    const Case cases[] = {
+        {"DeepValue", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "steps": )" + deep + "}]}]}",
+         "", "objects[0].components[0].steps[0][0][0]", "nested deeper than 256"},
+        {"LongReference", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "data": ")" + longName + "\"}]}]}",
+         "Root (CoreTestFields)", "data", "reference leads nowhere"},
+        {"LongTemplate", R"({"objects": [{"prefab": "Prefabs/)" + std::string(5000, 'b') + R"(.prefab.json"}]})",
+         "Prefabs/" + std::string(5000, 'b') + ".prefab.json", "prefab", "reference leads nowhere"},
+        {"FolderAsset", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "data": "Data/CoreFolder.asset.json"}]}]})",
+         "Root (CoreTestFields)", "data", "is a folder"},
+        {"BrokenTemplate", R"({"objects": [{"prefab": "Data/CoreBroken.prefab.json"}]})", "Data/CoreBroken.prefab.json",
+         "prefab", "the template it names is broken: Data/CoreBroken.prefab.json: <file>: field 'scale': the number 1e400"},
+    };
+    Write("Data/CoreBroken.prefab.json", R"({"name": "Broken", "scale": 1e400})");
+    for (const Case& c : cases) Write("Scenes/CoreHostile" + c.name + ".scene.json", c.json);
+    Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            rt->Scenes().LoadNow("CoreHostile" + c.name, LoadSceneMode::Additive);
+            ADD_FAILURE() << "loaded without complaint";
+        } catch (const FileError& e) {
+            std::string msg = e.what();
+            EXPECT_EQ(e.file(), "Scenes/CoreHostile" + c.name + ".scene.json") << msg;
+            EXPECT_EQ(e.objectPath(), c.objectPath) << msg;
+            EXPECT_EQ(e.field().substr(0, c.field.size()), c.field) << msg.substr(0, 400);
+            EXPECT_NE(msg.find(c.problem), std::string::npos) << msg.substr(0, 400);
+        }
+    }
+    EXPECT_THROW(rt->Assets().Load<Data>(longName), FileError);
+    try {
+        rt->Assets().Load<Data>("Data/CoreFolder.asset.json");
+        ADD_FAILURE() << "a folder loaded as an asset";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.file(), "Data/CoreFolder.asset.json");
+        EXPECT_NE(std::string(e.what()).find("is a folder"), std::string::npos) << e.what();
+    }
+}
+
+TEST(JsonFileTest, NestingIsBoundedAtTheStatedDepth) {
+    auto nested = [](size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_NO_THROW(JsonFile::Parse(nested(JsonFile::kMaxDepth), "ok.json"));
+    EXPECT_THROW(JsonFile::Parse(nested(JsonFile::kMaxDepth + 1), "deep.json"), FileError);
+    const std::string objects = R"({"a": {"b": [1, {"c": 1e999}]}})";
+    try {
+        JsonFile::Parse(objects, "where.json");
+        ADD_FAILURE() << "a number past a double was read";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.field(), "a.b[1].c") << e.what();
+        EXPECT_NE(std::string(e.what()).find("line 1"), std::string::npos) << e.what();
+    }
+    for (const char* broken : {"", "{", "[1,]", "{} {}", "\"\\x\""}) EXPECT_THROW(JsonFile::Parse(broken, "b.json"), FileError) << broken;
+}
+
+TEST(JsonFileTest, AFileTooLargeIsRefusedBeforeItIsRead) {
+    const fs::path file = fs::temp_directory_path() / ("tidewick-huge-" + std::to_string(::getpid()) + ".json");
+    std::ofstream(file) << "[";
+    fs::resize_file(file, JsonFile::kMaxBytes + 1);
+    try {
+        JsonFile::Read(file.string(), "Huge.json");
+        ADD_FAILURE() << "a file past the limit was read";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.file(), "Huge.json");
+        EXPECT_NE(std::string(e.what()).find("16 MiB"), std::string::npos) << e.what();
+    }
+    fs::remove(file);
 }
 
 struct Heartbeat : Component {
@@ -399,7 +492,7 @@ TEST_F(BadFileTest, AFailedLoadAtRunTimeIsLoggedAndTheGameGoesOn) {
     EXPECT_TRUE(Objects::Find("Boat"));
     rt->RunFrames(3);
     EXPECT_EQ(heart->beats, 5);
-    EXPECT_FALSE(rt->QuitRequested());
+    EXPECT_FALSE(rt->quitRequested());
 }
 
 } // namespace

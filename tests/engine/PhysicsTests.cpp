@@ -23,7 +23,7 @@ std::vector<std::string> triggerLog;
 
 struct TriggerRecorder : Component {
     void OnTriggerEnter(Collider& other) override {
-        triggerLog.push_back(gameObject().Name() + "<-" + other.gameObject().Name());
+        triggerLog.push_back(gameObject().name() + "<-" + other.gameObject().name());
     }
 };
 
@@ -63,7 +63,7 @@ protected:
     static std::vector<std::string> Names(const std::vector<Collider*>& cs) {
         std::vector<std::string> out;
         for (auto* c : cs)
-            out.push_back(c->gameObject().Name());
+            out.push_back(c->gameObject().name());
         return out;
     }
 
@@ -246,21 +246,21 @@ TEST_F(PhysicsTest, RaycastReportsTheNearestHitThatPassesTheMask) {
 
     RaycastHit hit;
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {2, 0, 0}, hit));
-    EXPECT_EQ(hit.collider->gameObject().Name(), "Box2");
+    EXPECT_EQ(hit.collider->gameObject().name(), "Box2");
     EXPECT_NEAR(hit.distance, 2.5f, 0.01f);
     EXPECT_NEAR(hit.point.x, 2.5f, 0.01f);
     EXPECT_NEAR(hit.normal.x, -1.f, 1e-3f);
     EXPECT_EQ(hit.rigidbody(), nullptr);
 
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit, 100.f, ~(1u << coin)));
-    EXPECT_EQ(hit.collider->gameObject().Name(), "Box1");
+    EXPECT_EQ(hit.collider->gameObject().name(), "Box1");
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, 2.f));
     EXPECT_FALSE(Physics::Raycast({0, 0, 0}, {-1, 0, 0}));
 
     boxes[2]->SetLayer(2); // Ignore Raycast
     rt->Frame();
     ASSERT_TRUE(Physics::Raycast({0, 0, 0}, {1, 0, 0}, hit));
-    EXPECT_EQ(hit.collider->gameObject().Name(), "Box1") << "a layer change reaches physics on the next step";
+    EXPECT_EQ(hit.collider->gameObject().name(), "Box1") << "a layer change reaches physics on the next step";
 
     // A part of a compound body reports itself and its body.
     auto* boat = GameObject::Create("Boat");
@@ -273,7 +273,7 @@ TEST_F(PhysicsTest, RaycastReportsTheNearestHitThatPassesTheMask) {
     mast->transform().SetLocalPosition({3, 0, 0});
     mast->AddComponent<SphereCollider>();
     ASSERT_TRUE(Physics::Raycast({3, 10, 0}, {0, -1, 0}, hit));
-    EXPECT_EQ(hit.collider->gameObject().Name(), "Mast");
+    EXPECT_EQ(hit.collider->gameObject().name(), "Mast");
     EXPECT_EQ(hit.rigidbody(), rb);
     EXPECT_NEAR(hit.point.y, 5.5f, 0.01f);
 }

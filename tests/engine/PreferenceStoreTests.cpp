@@ -111,7 +111,7 @@ protected:
     // After a damaged file has been moved aside: the new store is empty, works, and persists.
     void ExpectFreshWorkingStore(const std::string& path, std::unique_ptr<PreferenceStore> store) {
         ASSERT_NE(store, nullptr);
-        EXPECT_EQ(store->Path(), path);
+        EXPECT_EQ(store->path(), path);
         EXPECT_FALSE(store->HasKey("Level"));
         EXPECT_EQ(store->GetInt("Level", -1), -1);
         store->SetInt("Level", 3);
@@ -225,15 +225,67 @@ TEST_F(PreferenceStoreTest, SettingAnotherTypeReplacesTheValue) {
     EXPECT_EQ(store->GetInt("k"), 6);
 }
 
+// Values a damaged or hand-edited store can hold but the game cannot use read as not set.
+TEST_F(PreferenceStoreTest, StoredValuesOutOfRangeReadAsNotSetWithOneWarning) {
+    std::string path = PathOf("prefs.db");
+    PreferenceStore::Open(path)->SetInt("Level", 1);
+    struct Case {
+        const char* key;
+        const char* stored; // SQL for the type and value columns
+        bool isFloat;
+        bool limited;
+    };
+    const Case cases[] = {
+        {"PastAnInt", "1, 2147483648", false, false},
+        {"PastTheLimit", "1, 2147483647", false, true},
+        {"BelowTheLimit", "1, -1", false, true},
+        {"PastAFloat", "2, 1e308", true, false},
+        {"BelowAFloat", "2, -1e308", true, false},
+        {"NanUnderALimit", "2, NULL", true, true},
+        {"PriceTooHigh", "2, 3e9", true, true},
+    };
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    for (const Case& c : cases) {
+        std::string sql = std::string("INSERT INTO prefs VALUES('") + c.key + "', " + c.stored + ")";
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+    }
+    sqlite3_close(raw);
+
+    auto store = PreferenceStore::Open(path);
+    warnings.clear();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        if (c.isFloat) {
+            if (c.limited) store->LimitFloat(c.key, 0.f, 1e9f);
+            EXPECT_EQ(store->GetFloat(c.key, 7.5f), 7.5f);
+            EXPECT_EQ(store->GetFloat(c.key, 7.5f), 7.5f);
+        } else {
+            if (c.limited) store->LimitInt(c.key, 0, INT_MAX - 1);
+            EXPECT_EQ(store->GetInt(c.key, 7), 7);
+            EXPECT_EQ(store->GetInt(c.key, 7), 7);
+        }
+    }
+    ASSERT_EQ(warnings.size(), std::size(cases)) << "one warning per key";
+    for (size_t i = 0; i < warnings.size(); ++i) EXPECT_NE(warnings[i].find(cases[i].key), std::string::npos) << warnings[i];
+
+    // A limit leaves values inside it alone, and a value set in range reads back.
+    store->LimitInt("Level", 0, INT_MAX - 1);
+    EXPECT_EQ(store->GetInt("Level", 7), 1);
+    store->SetInt("PastTheLimit", INT_MAX - 1);
+    EXPECT_EQ(store->GetInt("PastTheLimit", 7), INT_MAX - 1);
+    EXPECT_EQ(warnings.size(), std::size(cases));
+}
+
 TEST_F(PreferenceStoreTest, InMemoryStoreReportsItsPath) {
-    EXPECT_EQ(PreferenceStore::Open(":memory:")->Path(), ":memory:");
+    EXPECT_EQ(PreferenceStore::Open(":memory:")->path(), ":memory:");
 }
 
 TEST_F(PreferenceStoreTest, ValuesSurviveReopeningTheFile) {
     std::string path = PathOf("prefs.db");
     {
         auto store = PreferenceStore::Open(path);
-        EXPECT_EQ(store->Path(), path);
+        EXPECT_EQ(store->path(), path);
         store->SetInt("Level", 1);
         store->SetInt("Level", 4);
         store->SetFloat("Currency0", 12.75f);
@@ -474,7 +526,7 @@ TEST_F(PreferenceStoreTest, ALockedFileIsLeftAloneAndTheStoreRunsInMemory) {
     auto store = PreferenceStore::Open(path);
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(store->Path(), ":memory:");
+    EXPECT_EQ(store->path(), ":memory:");
     EXPECT_TRUE(AsideFiles("prefs.db").empty());
     store.reset();
     sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
@@ -490,7 +542,7 @@ TEST_F(PreferenceStoreTest, AnUnusablePathFallsBackToMemoryWithAWarning) {
     auto store = PreferenceStore::Open(PathOf("not-a-folder/prefs.db"));
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(warnings.size(), 1u);
-    EXPECT_EQ(store->Path(), ":memory:");
+    EXPECT_EQ(store->path(), ":memory:");
     store->SetInt("Level", 5);
     EXPECT_EQ(store->GetInt("Level"), 5);
     EXPECT_EQ(ReadFile(dir / "not-a-folder"), "a file where a folder should be");
@@ -505,6 +557,142 @@ TEST_F(PreferenceStoreTest, AFolderAtThePathIsLeftAlone) {
     EXPECT_TRUE(AsideFiles("prefs.db").empty());
     store->SetString("k", "v");
     EXPECT_EQ(store->GetString("k"), "v");
+}
+
+// A WAL as a killed process leaves it: every commit in it, nothing checkpointed.
+void MakeKilledWal(const std::string& source, const std::string& copy) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(source.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                           "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (int level = 1; level <= 20; ++level) {
+        std::string sql = "INSERT OR REPLACE INTO prefs VALUES('Level', 1, " + std::to_string(level) + ")";
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    fs::copy_file(source, copy);
+    fs::copy_file(source + "-wal", copy + "-wal");
+    sqlite3_close(raw);
+}
+
+TEST_F(PreferenceStoreTest, DamageInsideTheWalIsReportedAndTheRestIsKept) {
+    struct Case {
+        const char* name;
+        std::streamoff damageAt; // < 0: no damage
+    };
+    constexpr std::streamoff kFrame = 24 + 4096;
+    const Case cases[] = {
+        {"Sound", -1},
+        {"FramePage", 32 + 3 * kFrame + 24 + 100},
+        {"FrameSalt", 32 + 3 * kFrame + 8},
+        {"HeaderChecksum", 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = PathOf(std::string(c.name) + ".db");
+        MakeKilledWal(PathOf(std::string(c.name) + "-source.db"), path);
+        if (c.damageAt >= 0) Overwrite(path + "-wal", c.damageAt, std::string(8, '\x5A'));
+        warnings.clear();
+        auto store = PreferenceStore::Open(path);
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(store->path(), path);
+        const int level = store->GetInt("Level", -1);
+        if (c.damageAt < 0) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+            EXPECT_EQ(level, 20);
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("is damaged"), std::string::npos) << warnings[0];
+        EXPECT_LT(level, 20) << "what follows the damage is what was lost";
+        EXPECT_EQ(AsideFiles(std::string(c.name) + ".db").size(), 2u) << "the file and its WAL as they were";
+        store->SetInt("Level", 21);
+        store.reset();
+        warnings.clear();
+        EXPECT_EQ(PreferenceStore::Open(path)->GetInt("Level"), 21);
+        EXPECT_TRUE(warnings.empty());
+    }
+}
+
+// What a store opened by an unprivileged process saw, line by line: the file system's permissions
+// bind only such a process (root reads and writes through them).
+std::string OpenAsUnprivileged(const std::string& path) {
+    int out[2];
+    if (pipe(out) != 0) return "pipe failed";
+    pid_t child = fork();
+    if (child == 0) {
+        close(out[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(77);
+        std::string report;
+        PreferenceStore::WarningSink() = [&](const std::string& text) { report += "warning " + text + "\n"; };
+        auto store = PreferenceStore::Open(path);
+        report += "level " + std::to_string(store->GetInt("Level", -1)) + "\n";
+        report += "path " + store->path() + "\n";
+        store->SetInt("Level", 13);
+        report += "after set " + std::to_string(store->GetInt("Level", -1)) + "\n";
+        store.reset();
+        if (write(out[1], report.data(), report.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return "no unprivileged user";
+    return report;
+}
+
+TEST_F(PreferenceStoreTest, AReadOnlyStoreKeepsItsProgressAndIsNeverMovedAside) {
+    struct Case {
+        const char* name;
+        fs::perms folder;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"ReadOnlyFile", fs::perms::all, false},
+        {"ReadOnlyFolder", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec, false},
+        {"DamagedReadOnlyFile", fs::perms::all, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path folder = dir / c.name;
+        fs::create_directories(folder);
+        std::string path = (folder / "prefs.db").string();
+        MakeFullDatabase(path);
+        if (c.damaged) Overwrite(path, 4096 * 5, std::string(64, '\xA5'));
+        const std::string before = ReadFile(path);
+        fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(folder, c.folder);
+        std::string report = OpenAsUnprivileged(path);
+        fs::permissions(folder, fs::perms::owner_all);
+        if (report == "no unprivileged user") GTEST_SKIP() << report;
+
+        // The main files moved aside; empty sidecars the attempt made travel with them.
+        std::vector<std::string> aside;
+        for (auto& entry : fs::directory_iterator(folder)) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind("prefs.db.corrupt-", 0) == 0 && name.back() != 'l' && name.back() != 'm') aside.push_back(name);
+        }
+        EXPECT_NE(report.find("after set 13"), std::string::npos) << report;
+        if (c.damaged) {
+            EXPECT_EQ(aside.size(), 1u) << report;
+            EXPECT_NE(report.find("level -1"), std::string::npos) << report;
+            continue;
+        }
+        EXPECT_TRUE(aside.empty()) << report;
+        EXPECT_TRUE(ReadFile(path) == before) << "a file that can only be read is never changed";
+        EXPECT_FALSE(fs::exists(path + "-shm")) << "no index file its owner could not write is left";
+        EXPECT_NE(report.find("level 12"), std::string::npos) << report;
+        EXPECT_NE(report.find("will not be saved"), std::string::npos) << report;
+        size_t first = report.find("warning ");
+        EXPECT_EQ(report.find("warning ", first + 1), std::string::npos) << "said once:\n" << report;
+    }
 }
 
 TEST_F(PreferenceStoreTest, KeysWithQuotesAndSqlAreJustKeys) {

@@ -282,7 +282,7 @@ TEST_F(RopeTest, ASceneFileSetsTheRopeAndItsAttachments) {
     EXPECT_EQ(buoy->attachmentType(), RopeAttachmentType::Dynamic);
     EXPECT_EQ(buoy->rope(), rope);
     ASSERT_NE(buoy->target(), nullptr);
-    EXPECT_EQ(buoy->target()->gameObject().Name(), "Magnet");
+    EXPECT_EQ(buoy->target()->gameObject().name(), "Magnet");
     rt->RunFor(4.f);
     EXPECT_NEAR(buoy->target()->position().y, 4.f - 2.5f, 0.1f);
 }

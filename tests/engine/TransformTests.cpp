@@ -268,7 +268,7 @@ std::vector<std::string> Ids(const std::vector<Tagged*>& list) {
 TEST_F(TransformTest, ChildrenComeDepthFirstInOrder) {
     Tree t = MakeTree();
     std::vector<std::string> names;
-    for (GameObject* g : t.root->Subtree()) names.push_back(g->Name());
+    for (GameObject* g : t.root->Subtree()) names.push_back(g->name());
     EXPECT_EQ(names, (std::vector<std::string>{"Root", "A", "A1", "A2", "A2x", "B"}));
     EXPECT_EQ(Ids(t.root->GetComponentsInChildren<Tagged>(true)),
               (std::vector<std::string>{"Root", "A", "A1", "A2", "A2x", "B"}));

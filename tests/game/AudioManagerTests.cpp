@@ -52,7 +52,7 @@ protected:
         ADD_FAILURE() << "no one-shot was played";
         return 0;
     }
-    int SourceOf(AudioID id) { return manager->Sound(id)->Source()->SourceId(); }
+    int SourceOf(AudioID id) { return manager->Sound(id)->Source()->sourceId(); }
 
     std::unique_ptr<Engine::Runtime> rt;
     NullAudioBackend* backend = nullptr;
@@ -109,7 +109,7 @@ TEST_F(AudioManagerTest, WithoutRisingPitchASoundStaysAtRestAndKeepsItsClock) {
     EXPECT_FLOAT_EQ(fly->LastTime(), since);
     auto* source = fly->Source();
     EXPECT_FLOAT_EQ(source->volume, 0.5f);
-    EXPECT_EQ(backend->Count(Kind::PlayOneShot, source->SourceId()), 1);
+    EXPECT_EQ(backend->Count(Kind::PlayOneShot, source->sourceId()), 1);
     EXPECT_FLOAT_EQ(backend->records.back().volumeScale, 0.5f);
 }
 
@@ -155,7 +155,7 @@ TEST_F(AudioManagerTest, TheGamesTableHasOneNamedEntryWithAClipPerSound) {
         ASSERT_NE(sound, nullptr);
         EXPECT_EQ(sound->AudioName(), *Engine::EnumInfoFor<AudioID>()->NameOf(i));
         ASSERT_NE(sound->clip.Get(), nullptr);
-        EXPECT_GT(sound->clip->Length(), 0.f);
+        EXPECT_GT(sound->clip->length(), 0.f);
     }
     manager->Initialize();
     auto sources = manager->gameObject().GetComponents<Engine::AudioSource>();

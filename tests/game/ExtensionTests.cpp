@@ -140,7 +140,7 @@ protected:
     }
     static std::vector<std::string> Names(const std::vector<Marker*>& found) {
         std::vector<std::string> out;
-        for (auto* m : found) out.push_back(m->gameObject().Name());
+        for (auto* m : found) out.push_back(m->gameObject().name());
         return out;
     }
     std::unique_ptr<Engine::Runtime> rt;

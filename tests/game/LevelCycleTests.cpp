@@ -129,7 +129,7 @@ TEST(LevelCycle, TemplateLevelsReplaceEachOtherInTheHolderScene) {
     ASSERT_TRUE(game.WinAndAdvance());
     auto levels = Engine::Objects::FindObjectsOfType<Scene::LevelPrefab>(true);
     ASSERT_EQ(levels.size(), 1u);
-    EXPECT_EQ(levels[0]->gameObject().Name(), "Level1");
+    EXPECT_EQ(levels[0]->gameObject().name(), "Level1");
     EXPECT_EQ(levels[0]->gameObject().scene()->name(), "Holder");
     EXPECT_TRUE(Engine::Log::Contains("Initalized Level: Level1"));
 }

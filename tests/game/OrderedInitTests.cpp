@@ -21,7 +21,7 @@ std::vector<std::string>* g_order = nullptr;
 
 struct LevelSetUp : OrvoMonoBehaviour {
     void OnSceneLoadComplete() override {
-        g_order->push_back(gameObject().Name());
+        g_order->push_back(gameObject().name());
         if (then) then();
     }
     std::function<void()> then;

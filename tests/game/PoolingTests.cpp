@@ -126,8 +126,8 @@ TEST_F(PoolingTest, TheLevelEndPullsMovedCopiesBackUnderThePoolAndQueuesThemOnce
 
     EXPECT_TRUE(pool->ParentsChangedPoolObjects().empty());
     for (auto* copy : {a, b, splash}) {
-        EXPECT_EQ(copy->transform().parent(), parked) << copy->Name();
-        EXPECT_FALSE(copy->activeSelf()) << copy->Name();
+        EXPECT_EQ(copy->transform().parent(), parked) << copy->name();
+        EXPECT_FALSE(copy->activeSelf()) << copy->name();
     }
     EXPECT_EQ(pool->Waiting(PoolID::Coin), (std::vector<GameObject*>{waiting, a, b}));
     EXPECT_TRUE(pool->Waiting(PoolID::WaterSplash).empty()) << "a splash that does not go back stays idle";

@@ -50,7 +50,7 @@ TEST_F(SingletonTest, AnActiveComponentInTheScenesIsFoundAndNothingIsCreated) {
 TEST_F(SingletonTest, WithNoComponentAnywhereOneNamedObjectIsCreatedAndKept) {
     auto* made = GameUnit::MadeProbe::Instance();
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->gameObject().Name(), "GameUnit::MadeProbe (Singleton)");
+    EXPECT_EQ(made->gameObject().name(), "GameUnit::MadeProbe (Singleton)");
     EXPECT_EQ(made->gameObject().scene(), Engine::SceneManager::GetActiveScene());
     EXPECT_FALSE(GameUnit::MadeProbe::ShuttingDown());
 
@@ -76,7 +76,7 @@ TEST_F(SingletonTest, AfterTheInstanceIsDestroyedTheLookupSearchesAgain) {
     ASSERT_FALSE(second);
     auto* made = GameUnit::GoneProbe::Instance();
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->gameObject().Name(), "GameUnit::GoneProbe (Singleton)");
+    EXPECT_EQ(made->gameObject().name(), "GameUnit::GoneProbe (Singleton)");
     EXPECT_FALSE(GameUnit::GoneProbe::ShuttingDown());
     EXPECT_EQ(GameUnit::GoneProbe::Instance(), made);
 }
@@ -95,7 +95,7 @@ TEST_F(SingletonTest, AMainManagerMadeByTheLookupFailsItsStartUpInTheLogInsteadO
     // the run with a message, not follow an empty reference.
     auto* made = Orvo::Managers::MainManager::Instance();
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->gameObject().Name(), "Orvo::Managers::MainManager (Singleton)");
+    EXPECT_EQ(made->gameObject().name(), "Orvo::Managers::MainManager (Singleton)");
     EXPECT_EQ(rt->exitCode(), 1);
     EXPECT_TRUE(Engine::Log::Contains("MainManager on 'Orvo::Managers::MainManager (Singleton)' has no"));
     EXPECT_EQ(made->EventManager(), nullptr);

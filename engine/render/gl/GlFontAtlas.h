@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 #include <glm/vec2.hpp>
 
 namespace Engine {

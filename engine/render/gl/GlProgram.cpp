@@ -86,7 +86,7 @@ GLint GlProgram::Uniform(const std::string& name) const {
 }
 
 std::string GlProgram::HeaderForCurrentContext() {
-    if (!epoxy_is_desktop_gl()) return "#version 300 es\nprecision mediump float;\n";
+    if (!GlContextIsDesktop()) return "#version 300 es\nprecision mediump float;\n";
     return "#version 330 core\n";
 }
 

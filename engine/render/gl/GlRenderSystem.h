@@ -15,7 +15,7 @@ class GlRenderSystem final : public System {
 public:
     explicit GlRenderSystem(GlRenderer* renderer = nullptr, ScreenDrawList::Builder screen = {})
         : renderer_(renderer), screen_(std::move(screen)) {}
-    const char* Name() const override { return "GlRender"; }
+    const char* name() const override { return "GlRender"; }
 
     void Attach(GlRenderer* renderer) { renderer_ = renderer; }
     GlRenderer* renderer() const { return renderer_; }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 

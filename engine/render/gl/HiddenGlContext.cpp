@@ -4,7 +4,7 @@
 #include <vector>
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "engine/render/gl/GlApi.h"
 
 namespace Engine {
 
@@ -38,7 +38,7 @@ std::unique_ptr<HiddenGlContext> HiddenGlContext::Create(int widthPx, int height
         SDL_Window* window = SDL_CreateWindow("hidden", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                               widthPx, heightPx, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-        if (context && SDL_GL_MakeCurrent(window, context) == 0 && epoxy_gl_version() >= 33) {
+        if (context && SDL_GL_MakeCurrent(window, context) == 0 && GlContextIsRecentEnough()) {
             auto result = std::unique_ptr<HiddenGlContext>(new HiddenGlContext());
             result->window_ = window;
             result->context_ = context;

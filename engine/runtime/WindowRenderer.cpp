@@ -1,4 +1,4 @@
-#include "engine/platform/WindowRenderer.h"
+#include "engine/runtime/WindowRenderer.h"
 
 #include <utility>
 

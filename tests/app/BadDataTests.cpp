@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/prefs/PreferenceStore.h"
+#include "tests/app/ProgramRun.h"
+
+namespace {
+
+// The real program over the game's assets with the damaged files of a fixture folder laid over
+// them (searched first), as a player with a broken install or a modder would run it; no fixture
+// runs the game's own assets.
+ProgramRun RunOver(const std::string& fixture, const std::string& args = "") {
+    return RunProgram("--headless --frames 60 --prefs :memory: --analytics /dev/null " + args,
+                      fixture.empty() ? ""
+                                      : "TIDEWICK_ASSETS=" TIDEWICK_FIXTURE_DIR "/BadData/" + fixture +
+                                            ":" TIDEWICK_ASSET_DIR);
+}
+
+std::string WriteTemp(const std::string& name, const std::string& text) {
+    std::string path = ::testing::TempDir() + "/" + name;
+    FILE* f = std::fopen(path.c_str(), "w");
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    return path;
+}
+
+struct BadRun {
+    const char* name;
+    ProgramRun run;
+    std::vector<std::string> named;
+};
+
+void ExpectCleanFailure(const BadRun& c) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(c.run.exitCode, 1) << c.run.output;
+    EXPECT_EQ(c.run.output.find("terminate called"), std::string::npos) << c.run.output;
+    for (const std::string& word : c.named)
+        EXPECT_NE(c.run.output.find(word), std::string::npos) << word << "\n" << c.run.output;
+}
+
+TEST(BadData, ADamagedFileEndsStartUpWithItsNameNotACrash) {
+    const std::string hugeX =
+        WriteTemp("tidewick-huge-x.json", R"({"events":[{"frame":1,"kind":"press","x":1e400,"y":1}]})");
+    const std::string folder = ::testing::TempDir() + "/tidewick-input-folder.json";
+    std::filesystem::create_directories(folder);
+    const BadRun cases[] = {
+        {"BrokenPhysicsSettings",
+         RunOver("BrokenPhysics"),
+         {"Settings/PhysicsSettings.asset.json", "broken JSON"}},
+        {"NumberPastADouble",
+         RunOver("HugeCurrency"),
+         {"Managers/CurrencyManager.asset.json", "currencyAmount", "1e400 is too large"}},
+        {"InputNumberPastADouble", RunOver("", "--input " + hugeX), {hugeX, "events[0].x", "too large"}},
+        {"InputIsAFolder", RunOver("", "--input " + folder), {folder, "is a folder"}},
+    };
+    for (const BadRun& c : cases)
+        ExpectCleanFailure(c);
+}
+
+TEST(BadData, LevelDataThatCannotBePlayedEndsStartUpWithTheFieldNamed) {
+    const BadRun cases[] = {
+        {"LoaderWithoutCatalogue",
+         RunOver("LoaderWithoutCatalogue"),
+         {"Scenes/LevelLoaderScene.scene", "levelManager"}},
+        {"CatalogueNamesAMissingLevel",
+         RunOver("MissingLevel"),
+         {"Managers/LevelManager.asset.json", "scenes[6].scenePath", "Scenes/Levels/Level77.scene"}},
+    };
+    for (const BadRun& c : cases)
+        ExpectCleanFailure(c);
+}
+
+TEST(BadData, StoreWarningsReachThePlayerWithoutTheLog) {
+    const std::filesystem::path dir = ::testing::TempDir() + "/tidewick-store-warnings";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string notAFolder =
+        WriteTemp("tidewick-store-warnings/not-a-folder", "a file where a folder should be");
+    const std::string damaged = WriteTemp("tidewick-store-warnings/prefs.db", std::string(5000, 'x'));
+    for (const std::string& prefs : {notAFolder + "/prefs.db", damaged}) {
+        ProgramRun r = RunProgram("--headless --frames 10 --analytics /dev/null --prefs " + prefs);
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find("warning: PreferenceStore: "), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find(prefs), std::string::npos) << r.output;
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(BadData, AStoredLevelPastTheLastOneIsReadAsNoProgress) {
+    const std::string prefs = ::testing::TempDir() + "/tidewick-level-past-int.db";
+    std::filesystem::remove(prefs);
+    Engine::PreferenceStore::Open(prefs)->SetInt("Level", INT_MAX);
+    ProgramRun r = RunProgram("--headless --log --frames 120 --analytics /dev/null --prefs " + prefs);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_NE(r.output.find("\"Level\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("Level loaded: Scenes/Levels/Level1.scene (level 1)"), std::string::npos)
+        << r.output;
+    std::filesystem::remove(prefs);
+}
+
+} // namespace
