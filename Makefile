@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 FRAMES ?= 600
 
-.PHONY: play test deps build-release build-debug bench clean web web-serve test-web
+.PHONY: play test deps build-release build-debug bench clean web web-serve test-web screenshots
 
 deps:
 	@scripts/install-deps
@@ -34,6 +34,10 @@ bench: build-release
 
 clean:
 	rm -rf build
+
+# Key moments of an autopilot run in the window, as PNG files in docs/screenshots/.
+screenshots: build-release
+	@scripts/screenshots build/release/tidewick docs/screenshots
 
 # The browser build (WebAssembly and WebGL2) in build/web/, its server for a phone on the same
 # network, and its test in headless Chromium. The first `make web` installs emscripten and Chromium

@@ -18,7 +18,9 @@ template <class T> bool ParseNumber(const char* text, T& out) {
 const char* CommandLine::Usage() {
     return "usage: tidewick [--headless] [--frames N] [--seed N] [--prefs PATH] [--analytics PATH]\n"
            "                [--width W --height H] [--screenshot PATH] [--input PATH] [--log] [--help]\n"
+           "                [--debug-overlay]\n"
            "                [--autoplay] [--levels N] [--report PATH] [--record PATH]\n"
+           "                [--screenshot-at FRAME:PATH]...\n"
            "  --headless    run without a window, sound device or renderer (fixed 1/60 s frames);\n"
            "                without a display the game warns and runs this way by itself\n"
            "  --frames N    stop after N frames\n"
@@ -30,6 +32,8 @@ const char* CommandLine::Usage() {
            "  --height H    the window's height (default 960)\n"
            "  --screenshot PATH  after the last frame, write the window's picture to PATH as PNG\n"
            "                (needs the window: an error in headless runs)\n"
+           "  --screenshot-at FRAME:PATH  after frame FRAME (1 the first), write the picture to PATH;\n"
+           "                repeat it for several moments of one run (needs the window)\n"
            "  --input PATH  play a scripted finger from a JSON file of press, move, release and\n"
            "                drag events at given frames\n"
            "  --autoplay    let the autopilot play: it taps, steers and buys through the scripted\n"
@@ -39,6 +43,7 @@ const char* CommandLine::Usage() {
            "                upgrades and times (also for a replay with --input)\n"
            "  --record PATH write the autopilot's finger as an --input file that replays the run\n"
            "  --log         print developer log lines to standard output\n"
+           "  --debug-overlay  show the developer readouts (frame time) over the picture\n"
            "  --help        print this text\n";
 }
 
@@ -55,6 +60,7 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
         };
         if (a == "--headless") cl.headless = true;
         else if (a == "--log") cl.log = true;
+        else if (a == "--debug-overlay") cl.debugOverlay = true;
         else if (a == "--help" || a == "-h") cl.help = true;
         else if (a == "--frames") {
             const char* v = value("--frames");
@@ -112,12 +118,25 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
             const char* v = value("--screenshot");
             if (!v) return std::nullopt;
             cl.screenshotPath = v;
+        } else if (a == "--screenshot-at") {
+            const char* v = value("--screenshot-at");
+            if (!v) return std::nullopt;
+            const std::string text = v;
+            const size_t colon = text.find(':');
+            TimedScreenshot shot;
+            if (colon == std::string::npos || colon + 1 == text.size() ||
+                !ParseNumber(text.substr(0, colon).c_str(), shot.frame) || shot.frame < 1) {
+                error = "--screenshot-at needs FRAME:PATH with a frame from 1, got '" + text + "'";
+                return std::nullopt;
+            }
+            shot.path = text.substr(colon + 1);
+            cl.screenshotsAt.push_back(std::move(shot));
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;
         }
     }
-    if (cl.headless && !cl.screenshotPath.empty()) {
+    if (cl.headless && (!cl.screenshotPath.empty() || !cl.screenshotsAt.empty())) {
         error = "screenshots need the window";
         return std::nullopt;
     }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // The program's options, as `tidewick --help` prints them.
 struct CommandLine {
@@ -16,7 +17,15 @@ struct CommandLine {
     int height = 0;
     // Where the last frame's picture is written as PNG; needs the window.
     std::string screenshotPath;
+    // Pictures taken during the run: after frame `frame` (1 for the first), into `path`.
+    struct TimedScreenshot {
+        int64_t frame = 0;
+        std::string path;
+    };
+    std::vector<TimedScreenshot> screenshotsAt;
     bool log = false;
+    // Developer readouts (the frame time) over the picture.
+    bool debugOverlay = false;
     bool help = false;
     // The autopilot plays, through the scripted finger, until `levels` levels are won.
     bool autoplay = false;

@@ -16,6 +16,7 @@
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/publisher/PublisherSdk.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/ui/DebugOverlay.h"
 #include "engine/ui/UiDrawList.h"
 #include "game/core/GameTypes.h"
 
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
         window = Engine::Window::TryOpen(windowOptions, reason);
         if (!window) {
             std::fprintf(stderr, "tidewick: no display: running headless (%s)\n", reason.c_str());
-            if (!cl->screenshotPath.empty()) {
+            if (!cl->screenshotPath.empty() || !cl->screenshotsAt.empty()) {
                 std::fputs("tidewick: screenshots need the window\n", stderr);
                 return 2;
             }
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
         built = std::make_unique<Engine::Runtime>(options);
         Engine::Runtime& runtime = *built;
         Engine::RegisterEngineLoaders(runtime);
+        Engine::DebugOverlay::SetEnabled(cl->debugOverlay);
         if (window) window->PublishScreen();
         // The world and the UI drawn over it meet here, above both layers.
         if (renderer) renderer->Attach(runtime, Engine::UiDrawList::Build);
@@ -101,7 +103,14 @@ int main(int argc, char** argv) {
         Engine::WindowedLoop::LastFrameHook screenshot;
         if (!cl->screenshotPath.empty())
             screenshot = [&] { renderer->WriteScreenshot(cl->screenshotPath, screenshotError); };
-        Engine::WindowedLoop(runtime, *window).Run(cl->frames, screenshot);
+        Engine::WindowedLoop loop(runtime, *window);
+        if (!cl->screenshotsAt.empty())
+            loop.SetFrameHook([&](int64_t frame) {
+                for (const CommandLine::TimedScreenshot& shot : cl->screenshotsAt)
+                    if (shot.frame == frame && screenshotError.empty())
+                        renderer->WriteScreenshot(shot.path, screenshotError);
+            });
+        loop.Run(cl->frames, screenshot);
         if (!screenshotError.empty()) {
             std::fprintf(stderr, "tidewick: %s\n", screenshotError.c_str());
             return 1;

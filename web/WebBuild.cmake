@@ -8,12 +8,13 @@ if(NOT EXISTS "${TIDEWICK_WEB_SYSROOT}/lib/libSDL2.a")
 endif()
 set(sys "${TIDEWICK_WEB_SYSROOT}")
 
+# EPOXY stays empty: WebGL2 has no loader, its functions come from emscripten's GL library (linked
+# by -sMAX_WEBGL_VERSION below), and OpenAL is emscripten's too.
 foreach(name SDL2 EPOXY BULLET OPENAL SQLITE3)
   add_library(PkgConfig::${name} INTERFACE IMPORTED)
 endforeach()
 target_include_directories(PkgConfig::SDL2 SYSTEM INTERFACE "${sys}/include/SDL2")
 target_link_libraries(PkgConfig::SDL2 INTERFACE "${sys}/lib/libSDL2.a")
-# WebGL2 has no loader: its functions come from emscripten's GL library, linked by -sMAX_WEBGL_VERSION.
 target_include_directories(PkgConfig::BULLET SYSTEM INTERFACE "${sys}/include/bullet")
 target_link_libraries(PkgConfig::BULLET INTERFACE
   "${sys}/lib/libBulletSoftBody.a" "${sys}/lib/libBulletDynamics.a"
@@ -25,6 +26,7 @@ foreach(target nlohmann_json::nlohmann_json glm::glm)
   add_library(${target} INTERFACE IMPORTED)
   target_include_directories(${target} SYSTEM INTERFACE "${sys}/include")
 endforeach()
+set(TIDEWICK_STB_DIR "${sys}/include/stb")
 
 # Files are preloaded into the page's file system: the assets at /assets, the one font the game
 # draws with (every other name falls back to it) where the renderer looks for it on the desktop.

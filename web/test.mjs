@@ -1,12 +1,14 @@
 // The browser test: the game built into build/web/, served on localhost and opened in Debian's
 // headless Chromium through puppeteer-core.
 //
-//   1. A fresh profile opens the page: the first frame must show the game (the water, the HUD's
-//      wallet), fill its portrait box at the device's pixel ratio, and a real tap must reach the
-//      game as a finger and start a round; the tap also lets the page's audio start.
-//   2. A reload with the autopilot (?autoplay) plays the level through to its win.
-//   3. The browser is closed right after the win and started again on the same profile: the game
-//      must come back on the next level, so the progress reached IndexedDB.
+//   1. A fresh profile opens the page: once the level is laid out the picture must show the game
+//      (the water, the HUD's wallet), the canvas must fill its portrait box at the device's pixel
+//      ratio and follow the screen when it turns, and a real tap must reach the game as a finger
+//      and start a round; the tap also lets the page's audio start.
+//   2. A reload with the autopilot (?autoplay) plays the level through to its win; its catches
+//      vibrate the phone, but only after the player has touched the page.
+//   3. The browser is closed the moment the level is won and started again on the same profile:
+//      the game must come back on the next level, so the progress reached IndexedDB at once.
 //   4. A reload of that page keeps it there.
 // Any console error, uncaught exception or failed request fails the test. It prints the time to
 // the first frame and the download's size.
@@ -14,7 +16,7 @@
 //   node web/test.mjs [--out FOLDER]   (FOLDER gets the screenshot and the profile; default build/web-test)
 // Needs NODE_DRIVER (the folder where puppeteer-core was installed; default build/web-node).
 import { createRequire } from 'node:module';
-import { mkdirSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
@@ -36,15 +38,18 @@ const levelTimeoutMs = 120000;
 const failures = [];
 const fail = (what) => { failures.push(what); console.log(`FAIL ${what}`); };
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
-let lines = [];
+const lines = [];
 
 async function launch(profile) {
   const browser = await puppeteer.launch({ executablePath: chromium, headless: 'new', args: chromiumFlags,
     userDataDir: profile, protocolTimeout: 60000 });
   const page = await browser.newPage();
   await page.setViewport(phone);
-  // The first draw call of the page marks its first frame (the clock starts at navigation).
+  // The first draw call of the page marks its first frame (the clock starts at navigation), and
+  // vibrations are noted instead of played (a desktop browser may have none).
   await page.evaluateOnNewDocument(() => {
+    window.vibrations = [];
+    Navigator.prototype.vibrate = function (pattern) { window.vibrations.push(pattern); return true; };
     for (const name of ['drawArrays', 'drawElements']) {
       const draw = WebGL2RenderingContext.prototype[name];
       WebGL2RenderingContext.prototype[name] = function (...args) {
@@ -132,7 +137,7 @@ async function main() {
   report.levelOnScreenMs = Math.round(await page.evaluate(() => performance.now()));
   report.firstFrameMs = Math.round(await page.evaluate(() => window.firstDrawMs ?? -1));
   await sleep(500); // the coins' first frame on screen
-  const shotPath = join(out, 'first-frame.png');
+  const shotPath = join(out, 'screenshot.png');
   const png = await page.screenshot({ path: shotPath, encoding: 'base64' });
   const seen = await lookAt(page, png);
   console.log(`screenshot ${shotPath}: ${seen.width}x${seen.height}, ${seen.colours} colours, ` +
@@ -172,8 +177,19 @@ async function main() {
   await page.goto(url + '?autoplay&log', { waitUntil: 'load' });
   const played = await waitForLine(levelLine, mark, 30000, 'level loaded for the autopilot');
   if (levelOf(played) !== 1) fail(`the level played is ${levelOf(played)}, not 1 (a tap alone must not advance it)`);
-  await waitForLine(/Autoplay: 1 levels won/, mark, levelTimeoutMs, 'level won by the autopilot');
+  // Browsers let a page vibrate only once the player has touched it: until then the casts and
+  // catches stay still. A key press counts as a touch and leaves the autopilot's finger alone.
+  await waitForLine(/^log: Reel$/, mark, levelTimeoutMs, 'the autopilot reeling in');
+  const quiet = await page.evaluate(() => window.vibrations.length);
+  await page.keyboard.press('KeyA');
+  // The moment the level is won, as a player closing the tab then would.
+  await waitForLine(/^log: Success$/, mark, levelTimeoutMs, 'level won by the autopilot');
   report.levelSeconds = Math.round((Date.now() - started) / 1000);
+  const vibrations = await page.evaluate(() => window.vibrations);
+  if (quiet !== 0) fail(`the page vibrated ${quiet} times before the player touched it`);
+  if (vibrations.length === 0 || !vibrations.every((ms) => Number.isInteger(ms) && ms > 0 && ms <= 1000))
+    fail(`the end of a round gave these vibrations: [${vibrations.join(', ')}]`);
+  report.vibrations = vibrations.length;
 
   // 3. Closed at once, started again.
   await browser.close();
@@ -197,7 +213,7 @@ async function main() {
   const total = files.reduce((sum, f) => sum + gz(f), 0);
   console.log(`download (gzip -9): ${files.map((f) => `${f} ${kb(gz(f))}`).join(', ')}; total ${kb(total)}`);
   console.log(`first frame ${report.firstFrameMs} ms after navigation, level on screen by ${report.levelOnScreenMs} ms; ` +
-    `the autopilot won level 1 in ${report.levelSeconds} s`);
+    `the autopilot won level 1 in ${report.levelSeconds} s, with ${report.vibrations} vibrations`);
   if (failures.length) {
     console.log(`web test FAILED (${failures.length}): the page's console is in ${join(out, 'console.log')}`);
   } else {
@@ -211,5 +227,5 @@ try {
   fail(error.stack || String(error));
 }
 mkdirSync(out, { recursive: true });
-(await import('node:fs')).writeFileSync(join(out, 'console.log'), lines.join('\n') + '\n');
+writeFileSync(join(out, 'console.log'), lines.join('\n') + '\n');
 process.exit(failures.length ? 1 : 0);

@@ -1,5 +1,6 @@
 #include "engine/animation/Animator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
@@ -167,6 +168,10 @@ void Animator::Update() {
         if (auto* p = controller->FindParameter(state.speedParameter))
             speed *= values_[static_cast<size_t>(p - controller->parameters.data())];
     time_ += Time::deltaTime() * speed;
+    if (!state.timeParameter.empty() && state.clip)
+        if (auto* p = controller->FindParameter(state.timeParameter))
+            time_ = std::clamp(values_[static_cast<size_t>(p - controller->parameters.data())], 0.f, 1.f) *
+                    state.clip->length;
     TryTransitions();
     Evaluate();
 }

@@ -17,6 +17,7 @@ void AnimatorState::VisitFields(FieldVisitor& v) {
     v.Field("loop", loop);
     v.Field("speed", speed);
     v.Field("speedParameter", speedParameter);
+    v.Field("timeParameter", timeParameter);
 }
 
 void AnimatorTransition::VisitFields(FieldVisitor& v) {
@@ -54,13 +55,16 @@ void AnimatorController::OnLoaded() {
     if (states.empty()) fail("states", "a controller needs at least one state");
     if (!defaultState.empty() && FindState(defaultState) < 0)
         fail("defaultState", "'" + defaultState + "' is not a state");
-    for (size_t i = 0; i < states.size(); ++i)
-        if (!states[i].speedParameter.empty()) {
-            auto* p = FindParameter(states[i].speedParameter);
+    for (size_t i = 0; i < states.size(); ++i) {
+        const std::pair<const char*, const std::string*> named[] = {{"speedParameter", &states[i].speedParameter},
+                                                                    {"timeParameter", &states[i].timeParameter}};
+        for (const auto& [field, parameter] : named) {
+            if (parameter->empty()) continue;
+            auto* p = FindParameter(*parameter);
             if (!p || p->type != AnimatorParameterType::Float)
-                fail("states[" + std::to_string(i) + "].speedParameter",
-                     "'" + states[i].speedParameter + "' is not a float parameter");
+                fail("states[" + std::to_string(i) + "]." + field, "'" + *parameter + "' is not a float parameter");
         }
+    }
     for (size_t i = 0; i < transitions.size(); ++i) {
         const auto& t = transitions[i];
         std::string at = "transitions[" + std::to_string(i) + "]";

@@ -26,6 +26,9 @@ struct AnimatorState {
     float speed = 1;
     // A float parameter that multiplies the speed; empty for none.
     std::string speedParameter;
+    // A float parameter that sets where in its clip the state stands (0 its start, 1 its end)
+    // instead of the clock, so a bar or a gauge follows a value; empty for none.
+    std::string timeParameter;
 
     void VisitFields(FieldVisitor& v);
 };

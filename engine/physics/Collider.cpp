@@ -20,9 +20,10 @@ void Collider::SetIsTrigger(bool trigger) {
         return;
     }
     PhysicsWorld* world = world_;
+    bool parked = parked_;
     world->RemoveCollider(this);
     isTrigger_ = trigger;
-    world->AddCollider(this);
+    if (!parked) world->AddCollider(this);
 }
 
 void Collider::SetCenter(const glm::vec3& center) {
@@ -60,15 +61,28 @@ void Collider::VisitFields(FieldVisitor& v) {
 }
 
 void Collider::OnEnable() {
-    if (auto* world = PhysicsWorld::Current()) world->AddCollider(this);
+    PhysicsWorld* world = PhysicsWorld::Current();
+    if (parked_ && world_ == world) {
+        world_->UnparkCollider(this);
+        return;
+    }
+    if (parked_) world_->RemoveCollider(this);
+    if (world) world->AddCollider(this);
 }
 
 void Collider::OnDisable() {
-    if (world_) world_->RemoveCollider(this);
+    if (!world_) return;
+    // Parked only along with its whole body (or as scenery): a part switched off by itself leaves.
+    bool objectOff = !gameObject().activeInHierarchy();
+    if (objectOff && (!owner_ || !owner_->gameObject().activeInHierarchy()))
+        world_->ParkCollider(this);
+    else
+        world_->RemoveCollider(this);
 }
 
 void Collider::OnTransformParentChanged() {
-    if (world_) world_->ResolveOwner(this);
+    // A parked collider finds its body again when it comes back; pools move objects about while off.
+    if (world_ && !parked_) world_->ResolveOwner(this);
 }
 
 } // namespace Engine

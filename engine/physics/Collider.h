@@ -63,7 +63,11 @@ private:
     // Its place in the body's compound shape; -1 when the body holds the shape directly.
     int childIndex_ = -1;
     PhysicsWorld* world_ = nullptr;
+    // Its place in the world's list of colliders, or of parked colliders while parked.
     size_t slot_ = 0;
+    bool parked_ = false;
+    // Its place in the world's list of those waiting to enter the library's world.
+    size_t pendingSlot_ = 0;
     uint64_t seenVersion_ = 0;
     glm::vec3 builtScale_{1};
     int layer_ = 0;

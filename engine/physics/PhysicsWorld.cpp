@@ -65,6 +65,8 @@ struct LayerFilter : btOverlapFilterCallback {
         auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
         auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
         if (a->getUserIndex2() == kRope || b->getUserIndex2() == kRope) return false;
+        if (a->getActivationState() == DISABLE_SIMULATION || b->getActivationState() == DISABLE_SIMULATION)
+            return false;
         if (!(((*masks)[static_cast<size_t>(a->getUserIndex())] >> b->getUserIndex()) & 1u)) return false;
         Rigidbody* ra = OwnerOf(a);
         Rigidbody* rb = OwnerOf(b);
@@ -182,6 +184,10 @@ PhysicsWorld::~PhysicsWorld() {
     // Ropes go first (their anchors point at bodies), then bodies (they use the colliders' shapes).
     while (!ropes_.empty())
         RemoveRope(ropes_.back());
+    while (!parkedBodies_.empty())
+        EvictBody(parkedBodies_.back());
+    while (!parkedColliders_.empty())
+        EvictCollider(parkedColliders_.back());
     while (!bodies_.empty())
         DropBody(bodies_.back());
     while (!colliders_.empty()) {
@@ -229,15 +235,50 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
 }
 
 void PhysicsWorld::ReinsertAll() {
-    for (Rigidbody* rb : bodies_) {
-        impl_->world.removeRigidBody(rb->body_.get());
-        impl_->world.addRigidBody(rb->body_.get(), -1, -1);
-    }
-    for (Collider* c : colliders_)
-        if (c->object_) {
-            impl_->world.removeCollisionObject(c->object_.get());
-            impl_->world.addCollisionObject(c->object_.get(), -1, -1);
+    for (Rigidbody* rb : bodies_)
+        if (rb->body_->getBroadphaseHandle()) {
+            impl_->world.removeRigidBody(rb->body_.get());
+            Enter(rb->body_.get());
         }
+    for (Collider* c : colliders_)
+        if (c->object_ && c->object_->getBroadphaseHandle()) {
+            impl_->world.removeCollisionObject(c->object_.get());
+            Enter(c->object_.get());
+        }
+}
+
+void PhysicsWorld::Flush() const {
+    for (Rigidbody* rb : pendingBodies_)
+        Enter(rb->body_.get());
+    pendingBodies_.clear();
+    for (Collider* c : pendingStatics_)
+        Enter(c->object_.get());
+    pendingStatics_.clear();
+}
+
+void PhysicsWorld::Enter(btCollisionObject* o) const {
+    if (auto* body = btRigidBody::upcast(o))
+        impl_->world.addRigidBody(body, -1, -1);
+    else
+        impl_->world.addCollisionObject(o, -1, -1);
+}
+
+void PhysicsWorld::Unpend(Rigidbody* rb) {
+    size_t i = rb->pendingSlot_;
+    if (!rb->body_ || rb->body_->getBroadphaseHandle() || i >= pendingBodies_.size() || pendingBodies_[i] != rb)
+        return;
+    pendingBodies_[i] = pendingBodies_.back();
+    pendingBodies_[i]->pendingSlot_ = i;
+    pendingBodies_.pop_back();
+}
+
+void PhysicsWorld::Unpend(Collider* c) {
+    size_t i = c->pendingSlot_;
+    if (!c->object_ || c->object_->getBroadphaseHandle() || i >= pendingStatics_.size() || pendingStatics_[i] != c)
+        return;
+    pendingStatics_[i] = pendingStatics_.back();
+    pendingStatics_[i]->pendingSlot_ = i;
+    pendingStatics_.pop_back();
 }
 
 // ---- registration -------------------------------------------------------------------------
@@ -253,6 +294,14 @@ void PhysicsWorld::AddCollider(Collider* c) {
 }
 
 void PhysicsWorld::RemoveCollider(Collider* c) {
+    if (c->parked_) {
+        // Its shape may be in a parked body's compound: the whole body goes.
+        if (c->owner_)
+            EvictBody(c->owner_);
+        else
+            EvictCollider(c);
+        return;
+    }
     ForgetTriggerPairs(c);
     DetachFromWorld(c);
     DropCollider(c);
@@ -280,7 +329,8 @@ void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
     rb->body_->setUserIndex2(kBody);
     rb->seenVersion_ = t.version();
     rb->dampedFor_ = 0;
-    impl_->world.addRigidBody(rb->body_.get(), -1, -1);
+    rb->pendingSlot_ = pendingBodies_.size();
+    pendingBodies_.push_back(rb);
     RebuildBody(rb);
     // Colliders already here (on this object or below) that were static or parts of an outer body
     // now belong to this one.
@@ -289,15 +339,28 @@ void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
 }
 
 void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) {
-    auto parts = rb->colliders_;
-    for (Collider* c : parts)
-        ResolveOwner(c, rb);
+    if (rb->parked_) {
+        EvictBody(rb);
+        return;
+    }
+    // The body goes first, so that its parts find their new places without rebuilding it for each.
+    leaving_.clear();
+    leaving_.swap(rb->colliders_);
+    for (Collider* c : leaving_)
+        if (!c->object_) {
+            c->owner_ = nullptr;
+            c->childIndex_ = -1;
+        }
     DropBody(rb);
+    for (Collider* c : leaving_)
+        ResolveOwner(c, rb);
+    leaving_.clear();
 }
 
 void PhysicsWorld::DropBody(Rigidbody* rb) {
     for (Rope* rope : ropes_)
         rope->ForgetBody(rb->body_.get());
+    Unpend(rb);
     // The body leaves the world as it is freed, and only then the compound it used.
     rb->body_.reset();
     rb->compound_.reset();
@@ -346,7 +409,8 @@ void PhysicsWorld::ResolveOwner(Collider* c, Rigidbody* excluded) {
     Rigidbody* found = nullptr;
     for (Transform* t = &c->transform(); t && !found; t = t->parent())
         for (auto& comp : t->gameObject().components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get()); rb && rb->world_ == this && rb != excluded) {
+            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get());
+                rb && rb->world_ == this && !rb->parked_ && rb != excluded) {
                 found = rb;
                 break;
             }
@@ -388,11 +452,13 @@ void PhysicsWorld::AttachStatic(Collider* c) {
     o->setCollisionFlags(flags);
     c->childIndex_ = -1;
     c->seenVersion_ = t.version();
-    impl_->world.addCollisionObject(o, -1, -1);
+    c->pendingSlot_ = pendingStatics_.size();
+    pendingStatics_.push_back(c);
 }
 
 void PhysicsWorld::DetachFromWorld(Collider* c) {
     bool wasPartOfBody = c->owner_ && !c->object_;
+    Unpend(c);
     c->object_.reset();
     if (Rigidbody* old = c->owner_) {
         auto& list = old->colliders_;
@@ -433,8 +499,13 @@ void PhysicsWorld::BuildShape(Collider* c) {
 }
 
 void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
+    if (rb->parked_) {
+        EvictBody(rb);
+        return;
+    }
     btRigidBody* body = rb->body_.get();
-    impl_->world.removeRigidBody(body);
+    bool inWorld = body->getBroadphaseHandle() != nullptr;
+    if (inWorld) impl_->world.removeRigidBody(body);
     // The body lets go of its shapes before any of them is freed.
     body->setCollisionShape(&impl_->emptyShape);
     rb->compound_.reset();
@@ -467,7 +538,14 @@ void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
     for (Collider* c : rb->colliders_)
         if (!c->isTrigger_) c->seenVersion_ = c->transform().version();
 
+    const bool wasKinematic = body->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT;
     int flags = body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
+    // A kinematic body's velocity is what Bullet reads off its scripted motion, for contacts only;
+    // a body let go from a tween starts from rest instead of flying on at the tween's speed.
+    if (wasKinematic && !rb->isKinematic_) {
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+    }
     if (rb->isKinematic_) {
         body->setMassProps(0.f, btVector3(0, 0, 0));
         body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -490,23 +568,28 @@ void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
         body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
         body->setGravity(btVector3(0, 0, 0));
     }
-    impl_->world.addRigidBody(body, -1, -1);
+    if (inWorld) Enter(body);
     rb->ApplyFactors();
     body->activate(true);
 }
 
 void PhysicsWorld::ColliderShapeChanged(Collider* c) {
+    if (c->parked_) {
+        RemoveCollider(c);
+        return;
+    }
     if (c->owner_ && !c->object_) {
         RebuildBody(c->owner_, c);
         return;
     }
-    if (c->object_) {
-        impl_->world.removeCollisionObject(c->object_.get());
+    if (btCollisionObject* o = c->object_.get()) {
+        bool inWorld = o->getBroadphaseHandle() != nullptr;
+        if (inWorld) impl_->world.removeCollisionObject(o);
         BuildShape(c);
-        c->object_->setCollisionShape(c->shape_.get());
+        o->setCollisionShape(c->shape_.get());
         Transform& t = c->transform();
-        c->object_->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
-        impl_->world.addCollisionObject(c->object_.get(), -1, -1);
+        o->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
+        if (inWorld) Enter(o);
     }
 }
 
@@ -522,11 +605,146 @@ void PhysicsWorld::RefreshLayer(Collider* c) {
     int layer = std::clamp(c->gameObject().layer(), 0, 31);
     if (layer == c->layer_) return;
     c->layer_ = layer;
-    if (c->object_) {
-        c->object_->setUserIndex(layer);
-        impl_->world.removeCollisionObject(c->object_.get());
-        impl_->world.addCollisionObject(c->object_.get(), -1, -1);
+    if (btCollisionObject* o = c->object_.get()) {
+        o->setUserIndex(layer);
+        if (o->getBroadphaseHandle()) {
+            impl_->world.removeCollisionObject(o);
+            Enter(o);
+        }
     }
+}
+
+// ---- parking ---------------------------------------------------------------------------------
+
+template <class T> void PhysicsWorld::List(std::vector<T*>& list, T* item) {
+    item->slot_ = list.size();
+    list.push_back(item);
+}
+template <class T> void PhysicsWorld::Unlist(std::vector<T*>& list, T* item) {
+    T* last = list.back();
+    list[item->slot_] = last;
+    last->slot_ = item->slot_;
+    list.pop_back();
+}
+
+namespace {
+// Whether a part parked with its body comes back when the body does: its object and those up to
+// the body's are switched on, and so is the collider.
+bool ReturnsWith(const Collider* c, const Rigidbody* rb) {
+    for (const Transform* t = &c->transform(); t && t != &rb->transform(); t = t->parent())
+        if (!t->gameObject().activeSelf()) return false;
+    return c->enabled() && !c->isDestroyed();
+}
+} // namespace
+
+void PhysicsWorld::Withdraw(btCollisionObject* o) {
+    // Its proxy stays in the broadphase; the filter refuses its pairs from now on.
+    o->forceActivationState(DISABLE_SIMULATION);
+    if (btBroadphaseProxy* proxy = o->getBroadphaseHandle())
+        impl_->world.getPairCache()->removeOverlappingPairsContainingProxy(proxy, &impl_->dispatcher);
+}
+
+void PhysicsWorld::ParkRigidbody(Rigidbody* rb) {
+    btRigidBody* body = rb->body_.get();
+    for (Rope* rope : ropes_)
+        rope->ForgetBody(body);
+    Unlist(bodies_, rb);
+    List(parkedBodies_, rb);
+    rb->parked_ = true;
+    rb->hasMovePosition_ = rb->hasMoveRotation_ = false;
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+    body->clearForces();
+    Withdraw(body);
+}
+
+void PhysicsWorld::UnparkRigidbody(Rigidbody* rb) {
+    Unlist(parkedBodies_, rb);
+    List(bodies_, rb);
+    rb->parked_ = false;
+    // Parts switched off while the body was away stay off: the body comes back without them.
+    for (size_t i = 0; i < rb->colliders_.size();) {
+        Collider* c = rb->colliders_[i];
+        if (!c->parked_ || ReturnsWith(c, rb)) {
+            ++i;
+            continue;
+        }
+        rb->colliders_.erase(rb->colliders_.begin() + static_cast<std::ptrdiff_t>(i));
+        c->owner_ = nullptr;
+        if (!c->object_) RebuildBody(rb);
+        EvictCollider(c);
+    }
+    btRigidBody* body = rb->body_.get();
+    Transform& t = rb->transform();
+    btTransform pose = ToBt(t.position(), t.rotation());
+    body->setWorldTransform(pose);
+    body->setInterpolationWorldTransform(pose);
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+    body->setInterpolationLinearVelocity(btVector3(0, 0, 0));
+    body->setInterpolationAngularVelocity(btVector3(0, 0, 0));
+    body->clearForces();
+    body->setDeactivationTime(0);
+    body->forceActivationState(rb->isKinematic_ ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    body->setUserIndex(std::clamp(rb->gameObject().layer(), 0, 31));
+    rb->seenVersion_ = t.version();
+    if (body->getBroadphaseHandle()) impl_->world.updateSingleAabb(body);
+}
+
+void PhysicsWorld::ParkCollider(Collider* c) {
+    ForgetTriggerPairs(c);
+    Unlist(colliders_, c);
+    List(parkedColliders_, c);
+    c->parked_ = true;
+    if (c->object_) Withdraw(c->object_.get());
+}
+
+void PhysicsWorld::UnparkCollider(Collider* c) {
+    Unlist(parkedColliders_, c);
+    List(colliders_, c);
+    c->parked_ = false;
+    if (btCollisionObject* o = c->object_.get()) {
+        Transform& t = c->transform();
+        o->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
+        o->forceActivationState(c->owner_ ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+        c->seenVersion_ = t.version();
+        if (o->getBroadphaseHandle()) impl_->world.updateSingleAabb(o);
+    }
+    RefreshLayer(c);
+    // It may have been moved under another body, or out from under its own, while it was away.
+    ResolveOwner(c);
+}
+
+void PhysicsWorld::EvictBody(Rigidbody* rb) {
+    for (Rope* rope : ropes_)
+        rope->ForgetBody(rb->body_.get());
+    Unpend(rb);
+    // The body leaves the world before the shapes it uses are freed.
+    rb->body_.reset();
+    rb->compound_.reset();
+    for (Collider* c : rb->colliders_) {
+        c->owner_ = nullptr;
+        if (c->parked_) EvictCollider(c);
+    }
+    rb->colliders_.clear();
+    Unlist(rb->parked_ ? parkedBodies_ : bodies_, rb);
+    rb->parked_ = false;
+    rb->world_ = nullptr;
+}
+
+void PhysicsWorld::EvictCollider(Collider* c) {
+    if (Rigidbody* owner = c->owner_) {
+        auto& list = owner->colliders_;
+        list.erase(std::remove(list.begin(), list.end(), c), list.end());
+        c->owner_ = nullptr;
+    }
+    Unpend(c);
+    c->object_.reset();
+    c->shape_.reset();
+    c->childIndex_ = -1;
+    Unlist(c->parked_ ? parkedColliders_ : colliders_, c);
+    c->parked_ = false;
+    c->world_ = nullptr;
 }
 
 // ---- the step -------------------------------------------------------------------------------
@@ -539,7 +757,7 @@ void PhysicsWorld::SyncRigidbody(Rigidbody* rb) {
     if (layer != body->getUserIndex()) {
         body->setUserIndex(layer);
         impl_->world.removeRigidBody(body);
-        impl_->world.addRigidBody(body, -1, -1);
+        Enter(body);
     }
 
     bool moved = false;
@@ -591,6 +809,7 @@ void PhysicsWorld::SyncStatic(Collider* c) {
 }
 
 void PhysicsWorld::SyncTransforms() {
+    Flush();
     for (size_t i = 0; i < bodies_.size(); ++i)
         SyncRigidbody(bodies_[i]);
     for (size_t i = 0; i < colliders_.size(); ++i) {
@@ -685,12 +904,13 @@ bool PhysicsWorld::HitTriggers(QueryTriggerInteraction q) const {
 }
 
 bool PhysicsWorld::Accepts(const Collider* c, uint32_t layerMask, bool hitTriggers) const {
-    return c && ((layerMask >> c->layer_) & 1u) && (hitTriggers || !c->isTrigger_);
+    return c && !c->parked_ && ((layerMask >> c->layer_) & 1u) && (hitTriggers || !c->isTrigger_);
 }
 
 template <class F>
 void PhysicsWorld::ForEachSphereHit(const glm::vec3& center, float radius, uint32_t layerMask,
                                     bool hitTriggers, F&& f) const {
+    Flush();
     btVector3 c = ToBt(center);
     btVector3 r(radius, radius, radius);
     btDbvtVolume volume = btDbvtVolume::FromMM(c - r, c + r);
@@ -812,6 +1032,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     cb.accepts = [](const PhysicsWorld* w, const Collider* c, uint32_t m, bool t) {
         return w->Accepts(c, m, t);
     };
+    Flush();
     btVector3 from = ToBt(origin), to = ToBt(origin + dir * reach);
     impl_->world.rayTest(from, to, cb);
     if (!cb.collider) return false;

@@ -111,6 +111,26 @@ private:
     void BuildShape(Collider* c);
     void ColliderShapeChanged(Collider* c);
     void ForgetTriggerPairs(const Collider* c);
+
+    // A pooled object switched off keeps what the world made for it and only leaves the
+    // simulation, so switching it on again allocates nothing. Anything that would change a parked
+    // body or collider evicts it instead: it lets go of its library objects, as if it had left.
+    void ParkRigidbody(Rigidbody* rb);
+    void UnparkRigidbody(Rigidbody* rb);
+    void ParkCollider(Collider* c);
+    void UnparkCollider(Collider* c);
+    void EvictBody(Rigidbody* rb);
+    void EvictCollider(Collider* c);
+    void Withdraw(btCollisionObject* o);
+    // Bodies and scenery made since the last step enter the library's world together, each once and
+    // with its final shape, before the next step or query; until then changes to them are cheap.
+    void Flush() const;
+    void Enter(btCollisionObject* o) const;
+    void Unpend(Rigidbody* rb);
+    void Unpend(Collider* c);
+    // Swap-and-pop lists of bodies or colliders that know their own place.
+    template <class T> static void List(std::vector<T*>& list, T* item);
+    template <class T> static void Unlist(std::vector<T*>& list, T* item);
     void RefreshLayer(Collider* c);
     void ReinsertAll();
 
@@ -138,6 +158,12 @@ private:
     std::vector<Collider*> colliders_;
     std::vector<Rigidbody*> bodies_;
     std::vector<Rope*> ropes_;
+    std::vector<Rigidbody*> parkedBodies_;
+    std::vector<Collider*> parkedColliders_;
+    mutable std::vector<Rigidbody*> pendingBodies_;
+    mutable std::vector<Collider*> pendingStatics_;
+    // The parts of a body that is leaving, kept to reuse its storage.
+    std::vector<Collider*> leaving_;
     // Overlaps seen after the last step and the step before, sorted; their difference is the
     // entries to report. Both keep their storage between steps.
     std::vector<TriggerPair> touching_;

@@ -202,11 +202,22 @@ void Rigidbody::VisitFields(FieldVisitor& v) {
 }
 
 void Rigidbody::OnEnable() {
-    if (auto* world = PhysicsWorld::Current()) world->AddRigidbody(this);
+    PhysicsWorld* world = PhysicsWorld::Current();
+    if (parked_ && world_ == world) {
+        world_->UnparkRigidbody(this);
+        return;
+    }
+    if (parked_) world_->EvictBody(this);
+    if (world) world->AddRigidbody(this);
 }
 
 void Rigidbody::OnDisable() {
-    if (world_) world_->RemoveRigidbody(this);
+    if (!world_) return;
+    // A whole object switched off is most likely pooled and soon back.
+    if (!gameObject().activeInHierarchy())
+        world_->ParkRigidbody(this);
+    else
+        world_->RemoveRigidbody(this);
 }
 
 } // namespace Engine

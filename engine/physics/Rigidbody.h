@@ -91,7 +91,11 @@ private:
     BulletPtr<btCompoundShape> compound_;
     std::vector<Collider*> colliders_;
     PhysicsWorld* world_ = nullptr;
+    // Its place in the world's list of bodies, or of parked bodies while parked.
     size_t slot_ = 0;
+    bool parked_ = false;
+    // Its place in the world's list of those waiting to enter the library's world.
+    size_t pendingSlot_ = 0;
     uint64_t seenVersion_ = 0;
     float dampedFor_ = 0;
     bool hasMovePosition_ = false;

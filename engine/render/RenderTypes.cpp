@@ -3,6 +3,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GradientBackground.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSettings.h"
@@ -14,6 +15,7 @@ void RegisterRenderTypes() {
     TypeRegistry::Component<Camera>("Camera");
     TypeRegistry::Component<MeshRenderer>("MeshRenderer");
     TypeRegistry::Component<SpriteRenderer>("SpriteRenderer");
+    TypeRegistry::Component<LineRenderer>("LineRenderer");
     TypeRegistry::Component<ParticleSystem>("ParticleSystem")
         .Method<&ParticleSystem::Play>("Play")
         .Method<&ParticleSystem::Stop>("Stop")

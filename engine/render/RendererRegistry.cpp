@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Context.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
@@ -32,6 +33,8 @@ void RendererRegistry::Join(Component& component, Membership& membership) {
         kind = Kind::Sprite;
     else if (dynamic_cast<ParticleSystem*>(&component))
         kind = Kind::Particles;
+    else if (dynamic_cast<LineRenderer*>(&component))
+        kind = Kind::Line;
     else
         return;
     RendererRegistry* registry = Current();
@@ -94,6 +97,7 @@ const RendererRegistry::Drawables& RendererRegistry::InSceneOrder() {
     drawables_.meshes.clear();
     drawables_.sprites.clear();
     drawables_.particles.clear();
+    drawables_.lines.clear();
     scenes_.clear();
     for (int i = 0; i < SceneManager::sceneCount(); ++i)
         scenes_.push_back(SceneManager::GetSceneAt(i));
@@ -121,6 +125,9 @@ const RendererRegistry::Drawables& RendererRegistry::InSceneOrder() {
             break;
         case Kind::Particles:
             drawables_.particles.push_back(static_cast<ParticleSystem*>(c));
+            break;
+        case Kind::Line:
+            drawables_.lines.push_back(static_cast<LineRenderer*>(c));
             break;
         }
     }

@@ -7,13 +7,14 @@
 namespace Engine {
 
 class Component;
+class LineRenderer;
 class MeshRenderer;
 class ParticleSystem;
 class Scene;
 class SpriteRenderer;
 class Transform;
 
-// The mesh renderers, sprite renderers and particle systems enabled in the running engine. Each
+// The mesh renderers, sprite renderers, line renderers and particle systems enabled in the running engine. Each
 // joins as it is enabled and leaves as it is disabled or destroyed, so a frame is drawn from this
 // list instead of a search through every object of every scene.
 class RendererRegistry {
@@ -29,6 +30,7 @@ public:
         std::vector<MeshRenderer*> meshes;
         std::vector<SpriteRenderer*> sprites;
         std::vector<ParticleSystem*> particles;
+        std::vector<LineRenderer*> lines;
     };
 
     RendererRegistry() = default;
@@ -38,7 +40,7 @@ public:
 
     // The running engine's registry; null when none runs.
     static RendererRegistry* Current();
-    // Lists a mesh renderer, sprite renderer or particle system in the running engine's registry;
+    // Lists a mesh, sprite or line renderer or a particle system in the running engine's registry;
     // anything else, or a component already listed, is left alone.
     static void Join(Component& component, Membership& membership);
     static void Leave(Membership& membership);
@@ -52,7 +54,7 @@ public:
     const Drawables& InSceneOrder();
 
 private:
-    enum class Kind { Mesh, Sprite, Particles };
+    enum class Kind { Mesh, Sprite, Particles, Line };
     struct Entry {
         Component* component;
         Kind kind;

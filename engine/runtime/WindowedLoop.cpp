@@ -30,6 +30,7 @@ bool WindowedLoop::Frame(Clock::time_point start, int64_t frames, const LastFram
     window_.PumpEvents();
     runtime_.Frame(realDelta);
     ++ran_;
+    if (afterFrame_) afterFrame_(ran_);
 
     const bool last = runtime_.quitRequested() || (frames >= 0 && ran_ >= frames);
     if (last && atLastFrame) atLastFrame();

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace Engine {
 
@@ -23,6 +24,10 @@ public:
     // Called once, after the last frame has been drawn and before it is shown, while the back
     // buffer still holds it (screenshots read it there).
     using LastFrameHook = std::function<void()>;
+    // Called after every frame has been drawn, before it is shown, with the frame's number
+    // (1 for the first), while the back buffer still holds it.
+    using FrameHook = std::function<void(int64_t frame)>;
+    void SetFrameHook(FrameHook hook) { afterFrame_ = std::move(hook); }
 
     // Runs until the game quits or, when `frames` >= 0, until that many frames have run. Returns
     // the number of frames run. In the browser it never returns: the page's animation callback
@@ -42,6 +47,7 @@ private:
     bool first_ = true;
     int64_t frames_ = -1;
     LastFrameHook atLastFrame_;
+    FrameHook afterFrame_;
 };
 
 } // namespace Engine

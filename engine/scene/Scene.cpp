@@ -1,5 +1,7 @@
 #include "engine/scene/Scene.h"
 
+#include <iterator>
+
 #include "engine/scene/GameObject.h"
 
 namespace Engine {
@@ -19,10 +21,12 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
 void Scene::AddRoot(std::unique_ptr<GameObject> object) { roots_.push_back(std::move(object)); }
 
 std::unique_ptr<GameObject> Scene::TakeRoot(GameObject* object) {
-    for (auto it = roots_.begin(); it != roots_.end(); ++it)
+    // From the back: an unload takes the last root each time, and a root made and destroyed within
+    // a frame is near the end, so the usual removal costs the same however large the scene is.
+    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
         if (it->get() == object) {
             auto owned = std::move(*it);
-            roots_.erase(it);
+            roots_.erase(std::next(it).base());
             return owned;
         }
     return nullptr;

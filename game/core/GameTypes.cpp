@@ -13,6 +13,7 @@
 #include "game/levels/LevelPrefab.h"
 #include "game/levels/SceneLoader.h"
 #include "game/levels/SceneUnloader.h"
+#include "game/presentation/PresentationTypes.h"
 #include "game/ui/MenuTypes.h"
 
 namespace Orvo {
@@ -36,6 +37,7 @@ void RegisterGameTypes() {
     RegisterManagerTypes();
     RegisterMenuTypes();
     RegisterGameplayTypes();
+    RegisterPresentationTypes();
 }
 
 } // namespace Orvo

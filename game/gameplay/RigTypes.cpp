@@ -6,6 +6,7 @@
 #include "game/gameplay/PlayerSwerveController.h"
 #include "game/gameplay/RopeAttachment.h"
 #include "game/gameplay/RopeController.h"
+#include "game/gameplay/RopeLine.h"
 
 namespace Orvo {
 
@@ -16,6 +17,7 @@ void RegisterRigTypes() {
 
     TypeRegistry::Component<Tidewick::RopeController>("RopeController");
     TypeRegistry::Component<Tidewick::RopeAttachment>("RopeAttachment");
+    TypeRegistry::Component<Tidewick::RopeLine>("RopeLine");
     TypeRegistry::Component<CameraController>("CameraController")
         .Method<&CameraController::CameraChangeToStartPosition>("CameraChangeToStartPosition")
         .Method<&CameraController::CameraChangeToShotPosition>("CameraChangeToShotPosition");

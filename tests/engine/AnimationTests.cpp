@@ -229,3 +229,16 @@ TEST_F(AnimationTest, AnAnimatorWithoutAControllerStaysStill) {
     EXPECT_EQ(idle->currentStateName(), "");
     EXPECT_EQ(idle->stateTime(), 0.f);
 }
+
+TEST_F(AnimationTest, ATimeParameterHoldsAStateWhereTheValueSaysNotWhereTheClockIs) {
+    animator->SetController(rt->Assets().Load<AnimatorController>("Animation/Gauge.asset.json"));
+    const struct {
+        float level;
+        float glow;
+    } cases[] = {{0.f, 0.f}, {0.25f, 1.f}, {0.5f, 2.f}, {1.f, 4.f}, {1.5f, 4.f}, {-1.f, 0.f}};
+    for (const auto& c : cases) {
+        animator->SetFloat("level", c.level);
+        rt->RunFrames(30);
+        EXPECT_NEAR(glow->glow, c.glow, 1e-3f) << "level " << c.level;
+    }
+}

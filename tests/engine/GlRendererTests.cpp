@@ -7,6 +7,7 @@
 
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/ScreenDrawList.h"
@@ -355,4 +356,54 @@ void main() { fragColor = uTint[0]; }
     EXPECT_EQ(program.Uniform("uTint[0]"), asked("uTint[0]"));
     EXPECT_EQ(program.Uniform("uUnused"), -1) << "a uniform the program does not use has no location";
     EXPECT_EQ(program.Uniform("uMissing"), -1);
+}
+
+// A held object is outlined in the magnet's cursor colour: "_OutlineWidth" 20 draws a rim of that
+// colour just beyond the mesh's edge, 0 takes it away again, and the mesh itself keeps its colour.
+TEST_F(GlRendererTest, TheOutlineShowsAroundAMeshAtWidthTwentyAndIsGoneAtZero) {
+    const glm::vec4 red{0.9f, 0.1f, 0.1f, 1}, green{0.2f, 1, 0.3f, 1};
+    Material* material = AddShape("Cube", {0, 0, 0}, 2, red)->material();
+    material->SetColor("_OutlineColor", green);
+    material->SetFloat("_HighlightColorPower", 3);
+    const glm::vec2 centre(camera->WorldToScreenPoint({0, 0, 0}));
+    const float edge = camera->WorldToScreenPoint({1, 0, -1}).x - centre.x;
+    // 20 reference pixels on a 480-pixel screen are 5 pixels.
+    const glm::vec2 rim = centre + glm::vec2(edge + 2.5f, 0), above = centre + glm::vec2(0, edge + 2.5f),
+                    beyond = centre + glm::vec2(edge + 9, 0);
+
+    material->SetFloat("_OutlineWidth", 20);
+    Render();
+    EXPECT_TRUE(Near(At(rim), green)) << "the rim beside the cube";
+    EXPECT_TRUE(Near(At(above), green)) << "and above it";
+    EXPECT_TRUE(Near(At(beyond), kBackground)) << "a thin rim, not a halo";
+    const Rgba inside = At(centre);
+    EXPECT_GT(inside.r, 120) << "the cube's face is not covered";
+    EXPECT_LT(inside.g, 80);
+
+    material->SetFloat("_OutlineWidth", 0);
+    Render();
+    EXPECT_TRUE(Near(At(rim), kBackground)) << "released, the outline is gone";
+    EXPECT_TRUE(Near(At(above), kBackground));
+    EXPECT_GT(At(centre).r, 120);
+}
+
+// The line faces the camera as a strip of its width, through its points, hidden by what stands
+// in front of it.
+TEST_F(GlRendererTest, ALineDrawsAStripThroughItsPointsBehindNearerMeshes) {
+    const glm::vec4 dark{0.1f, 0.1f, 0.1f, 1};
+    auto* line = GameObject::Create("Line")->AddComponent<LineRenderer>();
+    line->SetPositions({{-3, 2, 0}, {0, -1, 0}, {3, 2, 0}});
+    line->width = 0.3f;
+    line->color = dark;
+    AddShape("Cube", {1.5f, 0.5f, -2}, 0.8f, {0.9f, 0.1f, 0.1f, 1});
+    Render();
+    EXPECT_TRUE(Near(At(glm::vec2(camera->WorldToScreenPoint({0, -1, 0}))), dark)) << "through the low point";
+    std::vector<glm::vec3> curve;
+    line->SmoothedPoints(curve);
+    EXPECT_TRUE(Near(At(glm::vec2(camera->WorldToScreenPoint(curve[2]))), dark))
+        << "along the curve between the points";
+    EXPECT_TRUE(Near(At(glm::vec2(camera->WorldToScreenPoint({0, 0.5f, 0}))), kBackground))
+        << "nothing off the line";
+    const Rgba hidden = At(glm::vec2(camera->WorldToScreenPoint({1.5f, 0.5f, -2})));
+    EXPECT_GT(hidden.r, 120) << "the nearer cube covers the line";
 }

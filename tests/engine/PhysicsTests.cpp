@@ -467,3 +467,92 @@ TEST_F(PhysicsTest, BodiesAndCollidersSurviveReparentingDestructionAndUnloading)
     rt->RunFrames(3);
     EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 0}, 100.f)), (std::vector<std::string>{"Survivor"}));
 }
+
+TEST_F(PhysicsTest, AKinematicBodyLetGoAfterScriptedMotionStartsFromRest) {
+    auto* go = GameObject::Create("Magnet");
+    go->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    auto* body = go->AddComponent<Rigidbody>();
+    body->SetIsKinematic(true);
+    body->SetUseGravity(false);
+    // Carried 0.3 a step, as a flight tween carries the magnet: 15 units a second.
+    for (int i = 0; i < 30; ++i) {
+        go->transform().SetPosition({0, 10, 0.3f * static_cast<float>(i)});
+        rt->RunFrames(1);
+    }
+    body->SetIsKinematic(false);
+    EXPECT_LT(glm::length(body->velocity()), 1e-4f) << "it must not fly on at the scripted speed";
+    const float z = go->transform().position().z;
+    rt->RunFrames(30);
+    EXPECT_NEAR(go->transform().position().z, z, 1e-3f);
+}
+
+TEST_F(PhysicsTest, APooledBodySwitchedOffLeavesTheWorldAndComesBackAtRestWhereItWasPut) {
+    Floor();
+    auto* zone = GameObject::Create("Zone");
+    zone->transform().SetPosition({10, 0.5f, 0});
+    zone->AddComponent<BoxCollider>()->SetIsTrigger(true);
+    zone->AddComponent<TriggerRecorder>();
+    Rigidbody* rb = nullptr;
+    auto* coin = Body<SphereCollider>("Coin", {10, 0.5f, 0}, &rb);
+    // A part on a child and a trigger of its own, as a pooled coin carries.
+    auto* part = GameObject::Create("Part");
+    part->transform().SetParent(&coin->transform(), false);
+    part->transform().SetLocalPosition({0.6f, 0, 0});
+    part->AddComponent<SphereCollider>()->SetRadius(0.2f);
+    rt->RunFrames(5);
+    const std::vector<std::string> entries{"Zone<-Coin", "Zone<-Part"};
+    ASSERT_EQ(triggerLog, entries);
+    triggerLog.clear();
+
+    coin->SetActive(false);
+    const std::vector<std::string> scenery{"Floor", "Zone"};
+    EXPECT_EQ(Names(Physics::OverlapSphere({10, 0.5f, 0}, 2.f)), scenery);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast({10, 5, 0}, {0, -1, 0}, hit, 10.f, Physics::kDefaultRaycastLayers,
+                                 QueryTriggerInteraction::Ignore));
+    EXPECT_EQ(hit.collider->gameObject().name(), "Floor") << "a parked body is not hit";
+    // Put back somewhere else while off, as a pool does; it stays where it was put.
+    auto* pool = GameObject::Create("Pool");
+    coin->transform().SetParent(&pool->transform(), true);
+    coin->transform().SetPosition({0, 3, 0});
+    rb->AddForce({0, 500, 0});
+    rt->RunFrames(10);
+    EXPECT_EQ(coin->transform().position(), glm::vec3(0, 3, 0));
+
+    coin->transform().SetParent(nullptr, true);
+    coin->transform().SetPosition({10, 2, 0});
+    coin->SetActive(true);
+    EXPECT_EQ(rb->position(), glm::vec3(10, 2, 0));
+    EXPECT_EQ(rb->velocity(), glm::vec3(0)) << "no speed or force is kept from before";
+    EXPECT_EQ(part->GetComponent<SphereCollider>()->attachedRigidbody(), rb);
+    EXPECT_EQ(Names(Physics::OverlapSphere({10.6f, 2, 0}, 0.1f)), std::vector<std::string>{"Part"});
+    rt->RunFor(1.5f);
+    EXPECT_NEAR(coin->transform().position().y, 0.5f, 0.03f) << "it falls and lands again";
+    EXPECT_EQ(triggerLog, entries) << "coming back into the zone is a new entry";
+
+    // A part switched off while its body was away does not come back with it.
+    coin->SetActive(false);
+    part->SetActive(false);
+    coin->SetActive(true);
+    EXPECT_TRUE(Physics::OverlapSphere({10.6f, 0.5f, 0}, 0.1f).empty());
+    EXPECT_EQ(part->GetComponent<SphereCollider>()->attachedRigidbody(), nullptr);
+    part->SetActive(true);
+    EXPECT_EQ(part->GetComponent<SphereCollider>()->attachedRigidbody(), rb);
+
+    // Changed or destroyed while off: the next switch-on sees the change, nothing dangles.
+    coin->SetActive(false);
+    coin->GetComponent<SphereCollider>()->SetRadius(1.f);
+    rb->SetMass(3.f);
+    coin->SetActive(true);
+    EXPECT_EQ(Names(Physics::OverlapSphere({10, 1.4f, 0}, 0.1f)), std::vector<std::string>{"Coin"});
+    coin->SetActive(false);
+    Objects::DestroyImmediate(part);
+    Objects::DestroyImmediate(coin);
+    rt->RunFrames(3);
+    EXPECT_EQ(Names(Physics::OverlapSphere({10, 0.5f, 0}, 2.f)), scenery);
+
+    // Parked objects outlive the world they were parked in.
+    auto* late = Body<SphereCollider>("Late", {0, 2, 0});
+    late->SetActive(false);
+    rt.reset();
+}

@@ -9,6 +9,7 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -170,7 +171,7 @@ TEST_F(RendererTest, RenderComponentsAreRegisteredByName) {
     RegisterRenderTypes();
     RegisterRenderTypes();
     auto* go = GameObject::Create("Registered");
-    for (const char* name : {"Camera", "MeshRenderer", "SpriteRenderer", "ParticleSystem"}) {
+    for (const char* name : {"Camera", "MeshRenderer", "SpriteRenderer", "ParticleSystem", "LineRenderer"}) {
         const TypeInfo* info = TypeRegistry::Find(name);
         ASSERT_NE(info, nullptr) << name;
         EXPECT_TRUE(info->isComponent);
@@ -287,11 +288,12 @@ TEST_F(RendererTest, TheRegistryListsWhatTheScenesHoldInSceneOrder) {
         if (action == 0) {
             auto* go = GameObject::Create("Object" + std::to_string(step), *scenes[roll(2)]);
             for (unsigned i = 0, n = 1 + roll(3); i < n; ++i) {
-                const unsigned kind = roll(4);
+                const unsigned kind = roll(5);
                 if (kind == 0) go->AddComponent<MeshRenderer>();
                 if (kind == 1) go->AddComponent<SpriteRenderer>();
                 if (kind == 2) go->AddComponent<ParticleSystem>();
                 if (kind == 3) go->AddComponent<Camera>();
+                if (kind == 4) go->AddComponent<LineRenderer>();
             }
             if (!objects.empty() && roll(3) > 0) go->transform().SetParent(&pick()->transform());
             objects.push_back(Ref<GameObject>(go));
@@ -322,7 +324,9 @@ TEST_F(RendererTest, TheRegistryListsWhatTheScenesHoldInSceneOrder) {
         ASSERT_EQ(listed.meshes, Objects::FindObjectsOfType<MeshRenderer>()) << "step " << step;
         ASSERT_EQ(listed.sprites, Objects::FindObjectsOfType<SpriteRenderer>()) << "step " << step;
         ASSERT_EQ(listed.particles, Objects::FindObjectsOfType<ParticleSystem>()) << "step " << step;
-        ASSERT_EQ(registry->size(), listed.meshes.size() + listed.sprites.size() + listed.particles.size())
+        ASSERT_EQ(listed.lines, Objects::FindObjectsOfType<LineRenderer>()) << "step " << step;
+        ASSERT_EQ(registry->size(),
+                  listed.meshes.size() + listed.sprites.size() + listed.particles.size() + listed.lines.size())
             << "disabled and destroyed ones have left; step " << step;
     }
 }
@@ -363,4 +367,35 @@ TEST_F(RendererTest, TheScreenDrawListKeepsItsOrderAndJoinsRunsOfOneTexture) {
     EXPECT_TRUE(list.empty());
     EXPECT_TRUE(list.vertices().empty());
     EXPECT_TRUE(list.texts().empty());
+}
+
+TEST_F(RendererTest, ALineIsDrawnAsASmoothCurveThroughEveryPoint) {
+    auto* line = GameObject::Create("Line")->AddComponent<LineRenderer>();
+    std::vector<glm::vec3> curve;
+    line->SmoothedPoints(curve);
+    EXPECT_TRUE(curve.empty()) << "no points";
+    line->SetPositions({{1, 2, 3}});
+    line->SmoothedPoints(curve);
+    EXPECT_TRUE(curve.empty()) << "one point is no line";
+
+    // A sagging line, like a rope hanging between the rod and the magnet.
+    const std::vector<glm::vec3> points{{0, 4, 0}, {1, 1, 0}, {2, 0, 0}, {3, 1, 0}, {4, 4, 0}};
+    line->SetPositions(points);
+    line->subdivisions = 4;
+    line->SmoothedPoints(curve);
+    ASSERT_EQ(curve.size(), 17u) << "four pieces a span, and the last point";
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_EQ(curve[i * 4], points[i]) << "the curve passes through point " << i;
+    for (size_t i = 0; i + 1 < curve.size(); ++i)
+        EXPECT_LT(curve[i].x, curve[i + 1].x) << "it runs on without doubling back, piece " << i;
+    EXPECT_LT(curve[9].y, 0.2f) << "it bends through the low point; a straight piece would be at 0.25";
+    EXPECT_GT(curve[9].y, -0.2f) << "without swinging far past them";
+
+    line->SetPositions({{0, 0, 0}, {1, 1, 1}, {3, 3, 3}});
+    line->subdivisions = 100;
+    line->SmoothedPoints(curve);
+    ASSERT_EQ(curve.size(), static_cast<size_t>(2 * LineRenderer::kMaxSubdivisions + 1))
+        << "subdivisions are held to their limit";
+    for (const glm::vec3& p : curve)
+        EXPECT_NEAR(glm::length(glm::cross(p, glm::vec3(1))), 0.f, 1e-4f) << "points on a straight line stay on it";
 }

@@ -14,6 +14,8 @@
 #include <stb_image_write.h>
 
 #include "engine/render/Camera.h"
+#include "engine/render/GradientBackground.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -34,28 +36,76 @@ uniform mat4 uViewProjection;
 uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out vec2 vUv;
+out vec3 vWorld;
 void main() {
     vNormal = uNormalMatrix * aNormal;
     vUv = aUv;
-    gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0);
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    gl_Position = uViewProjection * world;
 }
 )";
 
 constexpr const char* kLitFragment = R"(
 in vec3 vNormal;
 in vec2 vUv;
+in vec3 vWorld;
 uniform vec4 uColor;
 uniform sampler2D uTexture;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
+uniform vec3 uEye;
+// A glow towards the silhouette: rgb its colour, a the exponent that narrows it; 0 for none.
+uniform vec4 uRim;
 out vec4 fragColor;
 void main() {
     vec4 base = uColor * texture(uTexture, vUv);
-    float diffuse = max(dot(normalize(vNormal), uToLight), 0.0);
-    fragColor = vec4(base.rgb * min(uAmbient + uLightColor * diffuse, vec3(1.0)), base.a);
+    vec3 normal = normalize(vNormal);
+    float diffuse = max(dot(normal, uToLight), 0.0);
+    vec3 lit = base.rgb * min(uAmbient + uLightColor * diffuse, vec3(1.0));
+    if (uRim.a > 0.0) {
+        float facing = max(dot(normal, normalize(uEye - vWorld)), 0.0);
+        lit += uRim.rgb * pow(1.0 - facing, uRim.a);
+    }
+    fragColor = vec4(min(lit, vec3(1.0)), base.a);
 }
 )";
+
+// The outline is the mesh grown on screen by a fixed number of pixels, whatever its distance:
+// each vertex moves away from the mesh's centre as the screen sees that direction. Growing from
+// the centre rather than along the normals keeps a cube's hull closed at its corners.
+constexpr const char* kOutlineVertex = R"(
+in vec3 aPosition;
+in vec3 aNormal;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+uniform vec2 uViewport;
+uniform float uPixels;
+void main() {
+    vec4 clip = uViewProjection * uModel * vec4(aPosition, 1.0);
+    vec3 outward = dot(aPosition, aPosition) > 1e-8 ? aPosition : aNormal;
+    vec2 onScreen = (uViewProjection * vec4(mat3(uModel) * outward, 0.0)).xy * uViewport;
+    float length2 = dot(onScreen, onScreen);
+    if (length2 > 1e-12) clip.xy += onScreen * inversesqrt(length2) * uPixels * 2.0 / uViewport * clip.w;
+    gl_Position = clip;
+}
+)";
+
+constexpr const char* kOutlineFragment = R"(
+uniform vec4 uColor;
+out vec4 fragColor;
+void main() {
+    fragColor = uColor;
+}
+)";
+
+const std::string kOutlineColor = "_OutlineColor";
+const std::string kOutlineWidth = "_OutlineWidth";
+const std::string kHighlightColorPower = "_HighlightColorPower";
+// "_OutlineWidth" counts pixels of the UI's 1920-pixel-tall reference screen, so an outline keeps
+// its share of the screen at every window size.
+constexpr float kOutlineReferenceHeight = 1920.f;
 
 constexpr const char* kUnlitVertex = R"(
 in vec3 aPosition;
@@ -171,6 +221,8 @@ bool GlRenderer::Initialize() {
         return false;
     if (!unlit_.Build(header, kUnlitVertex, kUnlitFragment, {"aPosition", "aUv", "aColor"}, lastError_))
         return false;
+    if (!outline_.Build(header, kOutlineVertex, kOutlineFragment, {"aPosition", "aNormal"}, lastError_))
+        return false;
     batch_.Initialize();
 
     const uint8_t white[4] = {255, 255, 255, 255};
@@ -190,7 +242,9 @@ bool GlRenderer::Initialize() {
 
     litUniforms_ = {lit_.Uniform("uModel"),  lit_.Uniform("uViewProjection"), lit_.Uniform("uNormalMatrix"),
                     lit_.Uniform("uColor"),  lit_.Uniform("uToLight"),        lit_.Uniform("uLightColor"),
-                    lit_.Uniform("uAmbient")};
+                    lit_.Uniform("uAmbient"), lit_.Uniform("uEye"),           lit_.Uniform("uRim")};
+    outlineUniforms_ = {outline_.Uniform("uModel"), outline_.Uniform("uViewProjection"),
+                        outline_.Uniform("uViewport"), outline_.Uniform("uPixels"), outline_.Uniform("uColor")};
     unlitUniforms_ = {unlit_.Uniform("uMvp")};
     unlit_.Use();
     glUniform1i(unlit_.Uniform("uTexture"), 0);
@@ -204,17 +258,19 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     if (!initialized_ || widthPx <= 0 || heightPx <= 0) return;
     ReleaseDeadTextures();
     glViewport(0, 0, widthPx, heightPx);
+    viewportPx_ = {widthPx, heightPx};
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     Camera* camera = Camera::main();
     Clear(camera);
+    DrawBackground(widthPx, heightPx);
     RendererRegistry* registry = RendererRegistry::Current();
     if (camera && registry) {
         const RendererRegistry::Drawables& drawables = registry->InSceneOrder();
         const glm::mat4 viewProjection = camera->ProjectionMatrix() * camera->ViewMatrix();
-        DrawMeshes(*camera, viewProjection, drawables.meshes);
+        DrawMeshes(*camera, viewProjection, drawables.meshes, drawables.lines);
         DrawSpritesAndParticles(*camera, viewProjection, drawables);
     }
     DrawScreen(screen, widthPx, heightPx);
@@ -239,8 +295,29 @@ void GlRenderer::Clear(const Camera* camera) {
     }
 }
 
+void GlRenderer::DrawBackground(int widthPx, int heightPx) {
+    const GradientBackground* background = GradientBackground::Current();
+    if (!background) return;
+    // A two-colour vertical blend is what the quad's corner colours interpolate to, so the plain
+    // tinted pipeline draws it.
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    unlit_.Use();
+    const glm::mat4 pixels =
+        glm::ortho(0.f, static_cast<float>(widthPx), 0.f, static_cast<float>(heightPx), -1.f, 1.f);
+    glUniformMatrix4fv(unlitUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(pixels));
+    const glm::vec4 top = background->topColor(), bottom = background->bottomColor();
+    const auto w = static_cast<float>(widthPx), h = static_cast<float>(heightPx);
+    batch_.SetTexture(whiteTexture_);
+    batch_.AddQuad(V(glm::vec2(0, 0), {0, 0}, bottom), V(glm::vec2(w, 0), {1, 0}, bottom),
+                   V(glm::vec2(w, h), {1, 1}, top), V(glm::vec2(0, h), {0, 1}, top));
+    batch_.Flush();
+    glDepthMask(GL_TRUE);
+}
+
 void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjection,
-                            const std::vector<MeshRenderer*>& renderers) {
+                            const std::vector<MeshRenderer*>& renderers, const std::vector<LineRenderer*>& lines) {
     std::vector<MeshRenderer*> opaque, transparent;
     for (MeshRenderer* r : renderers) {
         if (!r->sharedMesh()) continue;
@@ -257,6 +334,8 @@ void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjectio
     glUniform3fv(litUniforms_.toLight, 1, glm::value_ptr(-glm::normalize(lightDirection)));
     glUniform3fv(litUniforms_.lightColor, 1, glm::value_ptr(lightColor));
     glUniform3fv(litUniforms_.ambient, 1, glm::value_ptr(ambientColor));
+    glUniform3fv(litUniforms_.eye, 1, glm::value_ptr(camera.transform().position()));
+    viewProjection_ = viewProjection;
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -265,6 +344,12 @@ void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjectio
     glDepthMask(GL_TRUE);
     for (MeshRenderer* r : opaque)
         DrawMesh(*r);
+    if (!lines.empty()) {
+        glDisable(GL_CULL_FACE);
+        DrawLines(camera, viewProjection, lines);
+        lit_.Use();
+        glEnable(GL_CULL_FACE);
+    }
     glDepthMask(GL_FALSE);
     for (MeshRenderer* r : transparent)
         DrawMesh(*r);
@@ -283,6 +368,14 @@ void GlRenderer::DrawMesh(const MeshRenderer& renderer) {
     // A mirroring scale turns the winding around; the front face follows it so culling still
     // removes the back.
     glFrontFace(glm::determinant(glm::mat3(model)) < 0 ? GL_CW : GL_CCW);
+    glm::vec4 rim(0);
+    if (material && material->GetFloat(kOutlineWidth) > 0.f) {
+        DrawOutline(buffers, *material, model);
+        lit_.Use();
+        rim = glm::vec4(glm::vec3(material->GetColor(kOutlineColor)),
+                        std::max(material->GetFloat(kHighlightColorPower), 0.f));
+    }
+    glUniform4fv(litUniforms_.rim, 1, glm::value_ptr(rim));
     glUniformMatrix4fv(litUniforms_.model, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(litUniforms_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
     glUniform4fv(litUniforms_.color, 1, glm::value_ptr(MaterialColor(material)));
@@ -291,6 +384,54 @@ void GlRenderer::DrawMesh(const MeshRenderer& renderer) {
     glBindVertexArray(buffers.vao);
     glDrawElements(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr);
     glBindVertexArray(0);
+}
+
+void GlRenderer::DrawOutline(const MeshBuffers& buffers, const Material& material, const glm::mat4& model) {
+    outline_.Use();
+    glUniformMatrix4fv(outlineUniforms_.model, 1, GL_FALSE, glm::value_ptr(model));
+    glUniformMatrix4fv(outlineUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection_));
+    glUniform2f(outlineUniforms_.viewport, static_cast<float>(viewportPx_.x), static_cast<float>(viewportPx_.y));
+    glUniform1f(outlineUniforms_.pixels,
+                material.GetFloat(kOutlineWidth) * static_cast<float>(viewportPx_.y) / kOutlineReferenceHeight);
+    glUniform4fv(outlineUniforms_.color, 1, glm::value_ptr(material.GetColor(kOutlineColor)));
+    // Only the hull's far side is drawn, so the mesh drawn next covers all of it but the rim.
+    glCullFace(GL_FRONT);
+    glBindVertexArray(buffers.vao);
+    glDrawElements(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+    glCullFace(GL_BACK);
+}
+
+void GlRenderer::DrawLines(const Camera& camera, const glm::mat4& viewProjection,
+                           const std::vector<LineRenderer*>& lines) {
+    unlit_.Use();
+    glUniformMatrix4fv(unlitUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    batch_.SetTexture(whiteTexture_);
+    const glm::vec3 eye = camera.transform().position();
+    const glm::vec3 cameraRight = glm::vec3(glm::inverse(camera.ViewMatrix())[0]);
+    for (const LineRenderer* line : lines) {
+        line->SmoothedPoints(linePoints_);
+        if (linePoints_.size() < 2 || line->width <= 0.f) continue;
+        const glm::vec4 color = line->color * MaterialColor(line->sharedMaterial());
+        const float half = line->width * 0.5f;
+        // Each point's side faces the camera: across both the curve and the way to the eye.
+        lineSides_.resize(linePoints_.size());
+        glm::vec3 lastSide = cameraRight;
+        for (size_t i = 0; i < linePoints_.size(); ++i) {
+            const glm::vec3 along = linePoints_[std::min(i + 1, linePoints_.size() - 1)] - linePoints_[i > 0 ? i - 1 : 0];
+            const glm::vec3 side = glm::cross(along, eye - linePoints_[i]);
+            const float length = glm::length(side);
+            // Where the curve points at the eye or does not move, the last good side serves.
+            if (length > 1e-6f) lastSide = side / length;
+            lineSides_[i] = lastSide * half;
+        }
+        for (size_t i = 0; i + 1 < linePoints_.size(); ++i) {
+            const glm::vec3 &a = linePoints_[i], &b = linePoints_[i + 1];
+            batch_.AddQuad(V(a - lineSides_[i], {0, 0}, color), V(a + lineSides_[i], {1, 0}, color),
+                           V(b + lineSides_[i + 1], {1, 1}, color), V(b - lineSides_[i + 1], {0, 1}, color));
+        }
+    }
+    batch_.Flush();
 }
 
 void GlRenderer::DrawSpritesAndParticles(const Camera& camera, const glm::mat4& viewProjection,

@@ -9,6 +9,8 @@
 
 #include "engine/render/gl/GlApi.h"
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
 #include "engine/core/Ref.h"
@@ -22,6 +24,8 @@
 namespace Engine {
 
 class Camera;
+class LineRenderer;
+class Material;
 class Mesh;
 class MeshRenderer;
 
@@ -66,16 +70,28 @@ private:
     // Locations read once when the programs are built.
     struct LitUniforms {
         GLint model = -1, viewProjection = -1, normalMatrix = -1, color = -1, toLight = -1, lightColor = -1,
-              ambient = -1;
+              ambient = -1, eye = -1, rim = -1;
+    };
+    struct OutlineUniforms {
+        GLint model = -1, viewProjection = -1, viewport = -1, pixels = -1, color = -1;
     };
     struct UnlitUniforms {
         GLint mvp = -1;
     };
 
     void Clear(const Camera* camera);
+    // The enabled GradientBackground over the whole frame, before anything else, so the world is
+    // drawn over its sky.
+    void DrawBackground(int widthPx, int heightPx);
+    // Opaque meshes, then the lines (so see-through water still tints what lies under it), then
+    // see-through meshes.
     void DrawMeshes(const Camera& camera, const glm::mat4& viewProjection,
-                    const std::vector<MeshRenderer*>& renderers);
+                    const std::vector<MeshRenderer*>& renderers, const std::vector<LineRenderer*>& lines);
     void DrawMesh(const MeshRenderer& renderer);
+    // The outline of a material whose "_OutlineWidth" is above 0: the mesh's back faces pushed out
+    // on screen by that width, drawn before the mesh so only the rim beyond its edge shows.
+    void DrawOutline(const MeshBuffers& buffers, const Material& material, const glm::mat4& model);
+    void DrawLines(const Camera& camera, const glm::mat4& viewProjection, const std::vector<LineRenderer*>& lines);
     void DrawSpritesAndParticles(const Camera& camera, const glm::mat4& viewProjection,
                                  const RendererRegistry::Drawables& drawables);
     void DrawScreen(const ScreenDrawList& screen, int widthPx, int heightPx);
@@ -93,13 +109,20 @@ private:
 
     GlProgram lit_;
     GlProgram unlit_;
+    GlProgram outline_;
     LitUniforms litUniforms_;
+    OutlineUniforms outlineUniforms_;
     UnlitUniforms unlitUniforms_;
     GlQuadBatch batch_;
     GLuint whiteTexture_ = 0;
     GLuint particleTexture_ = 0;
     bool initialized_ = false;
     std::string lastError_;
+    glm::ivec2 viewportPx_{0};
+    glm::mat4 viewProjection_{1};
+    // Scratch for the lines, kept so a steady frame does not allocate for them.
+    std::vector<glm::vec3> linePoints_;
+    std::vector<glm::vec3> lineSides_;
     std::unordered_map<const Mesh*, MeshBuffers> meshes_;
     std::unordered_map<GLuint, Ref<Texture2D>> textures_;
     std::map<std::pair<std::string, int>, std::unique_ptr<GlFontAtlas>> fonts_;
