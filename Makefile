@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 FRAMES ?= 600
 
-.PHONY: play test deps build-release build-debug bench clean web web-serve test-web screenshots
+.PHONY: play test deps build-release build-debug bench clean web web-serve test-web screenshots fuzz
 
 deps:
 	@scripts/install-deps
@@ -52,3 +52,10 @@ web-serve: web
 
 test-web: web
 	@scripts/web/test
+
+# Every fuzz target for FUZZ_SECONDS (default 60) each, seeded from assets/, in build/fuzz (clang).
+# scripts/fuzz-smoke is the short pass of the same for CI.
+FUZZ_SECONDS ?= 60
+
+fuzz:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz

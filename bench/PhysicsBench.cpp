@@ -208,7 +208,7 @@ struct RawLane {
             world.removeRigidBody(c.get());
         world.removeRigidBody(floor.get());
     }
-    void Step() {
+    [[gnu::noinline]] void Step() {
         glm::vec3 m = MagnetAt(step++);
         btVector3 at(m.x, m.y, m.z);
         btVector3 r(kMagnetRadius + kCoinRadius, kMagnetRadius + kCoinRadius, kMagnetRadius + kCoinRadius);

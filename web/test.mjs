@@ -165,9 +165,14 @@ async function main() {
   await page.setViewport(phone);
   await sleep(500);
   await checkBox(phone.width, phone.height, 'turned back');
+  // The cast aims where the finger lands: a tap left of the middle drops the magnet to the left,
+  // which a finger mapped to the wrong place (or mirrored) would not.
   mark = lines.length;
-  await page.touchscreen.tap(phone.width / 2, phone.height * 0.6);
+  await page.touchscreen.tap(phone.width / 4, phone.height * 0.6);
   await waitForLine(/^log: Cast$/, mark, 5000, 'cast after a tap on the screen');
+  const landing = await waitForLine(/Magnet in the water at x/, mark, 20000, 'the magnet landing');
+  const landingX = landing ? Number(/at x (-?[\d.]+)/.exec(landing)[1]) : NaN;
+  if (!(landingX < -1)) fail(`a tap a quarter from the left landed the magnet at x ${landingX}`);
   const audio = await page.evaluate(() => (typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.audioCtx.state : 'none'));
   if (audio !== 'running') fail(`audio is ${audio} after the first tap, not running`);
 

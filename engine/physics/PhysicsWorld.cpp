@@ -59,15 +59,16 @@ Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
 // two parts of one body, and two things of which neither is moved by the simulation (unless one
 // is a trigger on a body). Ropes touch nothing: a line that snagged on coins and scenery would
 // stop the magnet it holds.
+// The matrix itself is in each proxy's group (its layer's bit) and mask (the layers it meets), so
+// most pairs it rules out are refused before either object is read.
 struct LayerFilter : btOverlapFilterCallback {
-    const std::array<uint32_t, 32>* masks = nullptr;
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
+        if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
         auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
         auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
         if (a->getUserIndex2() == kRope || b->getUserIndex2() == kRope) return false;
         if (a->getActivationState() == DISABLE_SIMULATION || b->getActivationState() == DISABLE_SIMULATION)
             return false;
-        if (!(((*masks)[static_cast<size_t>(a->getUserIndex())] >> b->getUserIndex()) & 1u)) return false;
         Rigidbody* ra = OwnerOf(a);
         Rigidbody* rb = OwnerOf(b);
         if (ra == rb) return false;
@@ -83,15 +84,27 @@ public:
     using btSoftRigidDynamicsWorld::btSoftRigidDynamicsWorld;
     bool aabbsFresh = false;
     void updateAabbs() override {
-        if (aabbsFresh) {
+        if (aabbsFresh)
             aabbsFresh = false;
-            return;
-        }
-        btSoftRigidDynamicsWorld::updateAabbs();
+        else
+            RefreshBoxes();
     }
+    // Boxes of moving objects are recomputed. Those of resting ones cannot have changed; they are
+    // only touched in the broadphase, which is far cheaper and keeps them in its moving tree:
+    // a proxy left alone for a few steps moves to the fixed tree, and moving it back when the body
+    // wakes would allocate a node.
     void RefreshAabbs() {
-        btSoftRigidDynamicsWorld::updateAabbs();
+        RefreshBoxes();
         aabbsFresh = true;
+    }
+    void RefreshBoxes() {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* o = m_collisionObjects[i];
+            if (o->isActive())
+                updateSingleAabb(o);
+            else if (btBroadphaseProxy* h = o->getBroadphaseHandle())
+                m_broadphasePairCache->setAabb(h, h->m_aabbMin, h->m_aabbMax, m_dispatcher1);
+        }
     }
 };
 
@@ -165,11 +178,9 @@ struct PhysicsWorld::Impl {
 };
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
-    impl_->filter.masks = &masks_;
     impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
-    // Boxes of resting bodies are refreshed too: a proxy left alone for a few steps moves to the
-    // broadphase's fixed tree, and moving it back when the body wakes allocates a node.
-    impl_->world.setForceUpdateAllAabbs(true);
+    // RefreshAabbs sees to resting objects' boxes itself.
+    impl_->world.setForceUpdateAllAabbs(false);
     impl_->stack.reserve(128);
     defaultSettings_ = std::make_unique<PhysicsSettings>();
     const PhysicsSettings* chosen = defaultSettings_.get();
@@ -257,10 +268,21 @@ void PhysicsWorld::Flush() const {
 }
 
 void PhysicsWorld::Enter(btCollisionObject* o) const {
+    // The group is a signed int in the library; the layer's bit is carried through as is.
+    auto layer = static_cast<size_t>(o->getUserIndex());
+    int group = static_cast<int>(1u << layer), mask = static_cast<int>(masks_[layer]);
     if (auto* body = btRigidBody::upcast(o))
-        impl_->world.addRigidBody(body, -1, -1);
+        impl_->world.addRigidBody(body, group, mask);
     else
-        impl_->world.addCollisionObject(o, -1, -1);
+        impl_->world.addCollisionObject(o, group, mask);
+}
+
+void PhysicsWorld::SetFilterBits(btCollisionObject* o) {
+    btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (!proxy) return;
+    auto layer = static_cast<size_t>(o->getUserIndex());
+    proxy->m_collisionFilterGroup = static_cast<int>(1u << layer);
+    proxy->m_collisionFilterMask = static_cast<int>(masks_[layer]);
 }
 
 void PhysicsWorld::Unpend(Rigidbody* rb) {
@@ -284,6 +306,7 @@ void PhysicsWorld::Unpend(Collider* c) {
 // ---- registration -------------------------------------------------------------------------
 
 void PhysicsWorld::AddCollider(Collider* c) {
+    if (c->isTrigger_) ++triggerCount_;
     c->world_ = this;
     c->slot_ = colliders_.size();
     colliders_.push_back(c);
@@ -308,6 +331,7 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
 }
 
 void PhysicsWorld::DropCollider(Collider* c) {
+    if (c->isTrigger_) --triggerCount_;
     c->shape_.reset();
     Collider* last = colliders_.back();
     colliders_[c->slot_] = last;
@@ -687,6 +711,8 @@ void PhysicsWorld::UnparkRigidbody(Rigidbody* rb) {
     body->setDeactivationTime(0);
     body->forceActivationState(rb->isKinematic_ ? DISABLE_DEACTIVATION : ACTIVE_TAG);
     body->setUserIndex(std::clamp(rb->gameObject().layer(), 0, 31));
+    // It has no pairs while parked, so a new layer needs only new bits.
+    SetFilterBits(body);
     rb->seenVersion_ = t.version();
     if (body->getBroadphaseHandle()) impl_->world.updateSingleAabb(body);
 }
@@ -738,6 +764,7 @@ void PhysicsWorld::EvictCollider(Collider* c) {
         list.erase(std::remove(list.begin(), list.end(), c), list.end());
         c->owner_ = nullptr;
     }
+    if (c->isTrigger_) --triggerCount_;
     Unpend(c);
     c->object_.reset();
     c->shape_.reset();
@@ -837,6 +864,8 @@ void PhysicsWorld::WriteBack() {
 
 void PhysicsWorld::CollectTriggerPairs() {
     touching_.clear();
+    // Most steps of a lane have no trigger in the world; the contact walk would find nothing.
+    if (triggerCount_ == 0) return;
     btDispatcher& dispatcher = impl_->dispatcher;
     int n = dispatcher.getNumManifolds();
     for (int i = 0; i < n; ++i) {

@@ -126,6 +126,7 @@ private:
     // with its final shape, before the next step or query; until then changes to them are cheap.
     void Flush() const;
     void Enter(btCollisionObject* o) const;
+    void SetFilterBits(btCollisionObject* o);
     void Unpend(Rigidbody* rb);
     void Unpend(Collider* c);
     // Swap-and-pop lists of bodies or colliders that know their own place.
@@ -153,6 +154,8 @@ private:
     glm::vec3 gravity_{0.f, -9.81f, 0.f};
     bool queriesHitTriggers_ = true;
     int64_t stepCount_ = 0;
+    // Trigger colliders registered, parked ones included.
+    int triggerCount_ = 0;
     float lastDt_ = 0;
 
     std::vector<Collider*> colliders_;

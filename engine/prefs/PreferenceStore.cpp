@@ -52,9 +52,12 @@ EM_JS(void, SyncBrowserStorage, (), {
         return;
     }
     var run = function() {
-        Module.storageSync = {again : false};
+        Module.storageSync = { again: false };
         FS.syncfs(false, function(error) {
-            if (error) err('PreferenceStore: the browser could not keep the preferences: ' + error);
+            if (error && !Module.storageSyncFailed) {
+                Module.storageSyncFailed = true; // once: a browser without storage refuses every time
+                err('PreferenceStore: the browser could not keep the preferences: ' + error);
+            }
             var again = Module.storageSync.again;
             Module.storageSync = null;
             if (again) run();

@@ -16,22 +16,16 @@ void Forget(GradientBackground* b) {
 }
 } // namespace
 
-GradientBackground::~GradientBackground() {
-    Forget(this);
-}
+GradientBackground::~GradientBackground() { Forget(this); }
 
 void GradientBackground::OnEnable() {
     Forget(this);
     Context::Current().State<EnabledBackgrounds>().list.push_back(this);
 }
 
-void GradientBackground::OnDisable() {
-    Forget(this);
-}
+void GradientBackground::OnDisable() { Forget(this); }
 
-void GradientBackground::VisitFields(FieldVisitor& v) {
-    v.Field("material", material_);
-}
+void GradientBackground::VisitFields(FieldVisitor& v) { v.Field("material", material_); }
 
 glm::vec4 GradientBackground::topColor() const {
     return material_ ? material_->GetColor("_TopColor") : glm::vec4(1);

@@ -12,9 +12,7 @@ void RenderSettings::SetRenderScale(float scale) {
     renderScale_ = std::clamp(scale, kMinRenderScale, kMaxRenderScale);
 }
 
-void RenderSettings::VisitFields(FieldVisitor& v) {
-    v.Field("renderScale", renderScale_);
-}
+void RenderSettings::VisitFields(FieldVisitor& v) { v.Field("renderScale", renderScale_); }
 
 void RenderSettings::OnLoaded() {
     if (!(renderScale_ >= kMinRenderScale && renderScale_ <= kMaxRenderScale))

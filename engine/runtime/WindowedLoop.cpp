@@ -43,16 +43,16 @@ bool WindowedLoop::Frame(Clock::time_point start, int64_t frames, const LastFram
 int64_t WindowedLoop::Run(int64_t frames, const LastFrameHook& atLastFrame) {
     ran_ = 0;
     first_ = true;
+    schedule_.Reset();
     while ((frames < 0 || ran_ < frames) && !runtime_.quitRequested()) {
         Clock::time_point start = Clock::now();
         if (!Frame(start, frames, atLastFrame)) break;
 
         const int rate = Time::targetFrameRate();
-        if (!window_.vSyncActive() && rate > 0) {
-            auto period =
-                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
-            std::this_thread::sleep_until(start + period);
-        }
+        if (!window_.vSyncActive() && rate > 0)
+            std::this_thread::sleep_until(schedule_.Next(start, Clock::now(), rate));
+        else
+            schedule_.Reset();
     }
     return ran_;
 }

@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "engine/runtime/FrameSchedule.h"
+
 namespace Engine {
 
 class Runtime;
@@ -15,8 +17,8 @@ class Window;
 //
 // Pacing follows Time::vSyncCount() and Time::targetFrameRate(), read every frame because the
 // game sets them while it runs: with vsync the swap waits for the display; without it the loop
-// sleeps so no more than targetFrameRate frames a second are made (a rate of 0 or less leaves the
-// frames unpaced).
+// sleeps until the next start on a fixed grid of targetFrameRate frames a second (FrameSchedule),
+// so sleeping late does not slow the rate down (a rate of 0 or less leaves the frames unpaced).
 class WindowedLoop {
 public:
     WindowedLoop(Runtime& runtime, Window& window);
@@ -44,6 +46,7 @@ private:
     Window& window_;
     int64_t ran_ = 0;
     Clock::time_point previousStart_;
+    FrameSchedule schedule_;
     bool first_ = true;
     int64_t frames_ = -1;
     LastFrameHook atLastFrame_;

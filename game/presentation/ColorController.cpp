@@ -36,7 +36,8 @@ void ColorController::Awake() {
     // A copy, so shuffling never reorders the shared palette that other levels use.
     if (colorPalette) colors = colorPalette->colors;
     if (colors.size() < ColorPalette::kMinimumSets) {
-        Engine::Log::Error(ToString() + ": the colour controller needs a palette of at least two colour sets");
+        Engine::Log::Error(ToString() +
+                           ": the colour controller needs a palette of at least two colour sets");
         colors.clear();
         SetEnabled(false);
         return;
@@ -49,9 +50,7 @@ void ColorController::OnEnable() {
     cycle = StartRoutine(changeBGColor());
 }
 
-void ColorController::OnDisable() {
-    StopRoutine(std::exchange(cycle, {}));
-}
+void ColorController::OnDisable() { StopRoutine(std::exchange(cycle, {})); }
 
 int ColorController::Next(int index) const {
     return index + 1 == static_cast<int>(colors.size()) ? 0 : index + 1;

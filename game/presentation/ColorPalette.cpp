@@ -13,13 +13,11 @@ void ColorPalette::FixColorAlpha() {
     }
 }
 
-void ColorPalette::VisitFields(Engine::FieldVisitor& v) {
-    v.Field("colors", colors);
-}
+void ColorPalette::VisitFields(Engine::FieldVisitor& v) { v.Field("colors", colors); }
 
 void ColorPalette::OnLoaded() {
     if (colors.size() < kMinimumSets)
         throw Engine::FileError(path(), "", "colors",
-                                "a palette needs at least " + std::to_string(kMinimumSets) + " colour sets, has " +
-                                    std::to_string(colors.size()));
+                                "a palette needs at least " + std::to_string(kMinimumSets) +
+                                    " colour sets, has " + std::to_string(colors.size()));
 }

@@ -14,7 +14,9 @@ class PointGizmoHandler : public Engine::Component {
 public:
     std::vector<glm::vec2> vertices;
 
-    void SetMaterial(Engine::Material* material) { textureMaterial = Engine::Ref<Engine::Material>(material); }
+    void SetMaterial(Engine::Material* material) {
+        textureMaterial = Engine::Ref<Engine::Material>(material);
+    }
     Engine::Material* GetMaterial() const { return textureMaterial.Get(); }
     // A copy, so the caller may keep it while the outline is edited.
     std::vector<glm::vec2> GetPoints() const { return vertices; }

@@ -11,8 +11,6 @@ void SimpleRotator::VisitFields(Engine::FieldVisitor& v) {
     v.Field("rotationSpeed", rotationSpeed);
 }
 
-void SimpleRotator::Update() {
-    transform().Rotate(rotationSpeed * Engine::Time::deltaTime());
-}
+void SimpleRotator::Update() { transform().Rotate(rotationSpeed * Engine::Time::deltaTime()); }
 
 } // namespace Orvo::Utility

@@ -2,6 +2,4 @@
 
 #include "engine/core/Time.h"
 
-void SlowmoToggler::Slowmo(bool slowmo) {
-    Engine::Time::SetTimeScale(slowmo ? kSlowScale : 1.f);
-}
+void SlowmoToggler::Slowmo(bool slowmo) { Engine::Time::SetTimeScale(slowmo ? kSlowScale : 1.f); }

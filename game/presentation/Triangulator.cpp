@@ -15,7 +15,8 @@ std::vector<int32_t> Triangulator::Triangulate() const {
     // The ring always runs counter-clockwise, so an ear is a corner that turns left.
     std::vector<int> V(static_cast<size_t>(n));
     const bool counterClockwise = Area() > 0;
-    for (int i = 0; i < n; ++i) V[static_cast<size_t>(i)] = counterClockwise ? i : n - 1 - i;
+    for (int i = 0; i < n; ++i)
+        V[static_cast<size_t>(i)] = counterClockwise ? i : n - 1 - i;
 
     int nv = n;
     // Two full turns of the ring without an ear means none is left to find.

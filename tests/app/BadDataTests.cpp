@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "engine/prefs/PreferenceStore.h"
 #include "tests/app/ProgramRun.h"
 
@@ -76,12 +78,13 @@ TEST(BadData, LevelDataThatCannotBePlayedEndsStartUpWithTheFieldNamed) {
 }
 
 TEST(BadData, StoreWarningsReachThePlayerWithoutTheLog) {
-    const std::filesystem::path dir = ::testing::TempDir() + "/tidewick-store-warnings";
+    // Per process: two runs of the suite at once must not damage each other's files.
+    const std::string folder = "tidewick-store-warnings-" + std::to_string(::getpid());
+    const std::filesystem::path dir = ::testing::TempDir() + "/" + folder;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    const std::string notAFolder =
-        WriteTemp("tidewick-store-warnings/not-a-folder", "a file where a folder should be");
-    const std::string damaged = WriteTemp("tidewick-store-warnings/prefs.db", std::string(5000, 'x'));
+    const std::string notAFolder = WriteTemp(folder + "/not-a-folder", "a file where a folder should be");
+    const std::string damaged = WriteTemp(folder + "/prefs.db", std::string(5000, 'x'));
     for (const std::string& prefs : {notAFolder + "/prefs.db", damaged}) {
         ProgramRun r = RunProgram("--headless --frames 10 --analytics /dev/null --prefs " + prefs);
         EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -62,6 +62,35 @@ TEST(Window, AWindowedRunScreenshotsItsLastFrameAtTheWindowsSize) {
     EXPECT_TRUE(varied) << "the screenshot is one flat colour";
 }
 
+// Several moments of one run, each after its own frame; a frame the run never reaches writes nothing.
+TEST(Window, ScreenshotsAtGivenFramesAreTakenDuringTheRun) {
+    const std::string dir = testing::TempDir();
+    const std::string early = dir + "tidewick_at_early.png", late = dir + "tidewick_at_late.png",
+                      never = dir + "tidewick_at_never.png";
+    for (const auto& path : {early, late, never})
+        std::filesystem::remove(path);
+    std::string skipped;
+    auto run = RunWindowed("--frames 90 --width 180 --height 320 --screenshot-at 2:" + early +
+                               " --screenshot-at 90:" + late + " --screenshot-at 500:" + never + kQuietRun,
+                           skipped);
+    if (!run) GTEST_SKIP() << "no GL display here:" << skipped;
+
+    ASSERT_EQ(run->exitCode, 0) << run->output;
+    auto first = Engine::Texture2D::LoadPng(early), last = Engine::Texture2D::LoadPng(late);
+    ASSERT_NE(first, nullptr) << run->output;
+    ASSERT_NE(last, nullptr) << run->output;
+    EXPECT_EQ(last->width(), 180);
+    EXPECT_EQ(last->height(), 320);
+    EXPECT_NE(first->pixels(), last->pixels()) << "frame 2, still loading, is not the level at frame 90";
+    EXPECT_FALSE(std::filesystem::exists(never));
+
+    for (const char* bad : {"--screenshot-at 0:x.png", "--screenshot-at x.png", "--screenshot-at 5:",
+                            "--screenshot-at -3:x.png", "--headless --screenshot-at 5:x.png"}) {
+        ProgramRun r = RunProgram(std::string(bad) + kQuietRun);
+        EXPECT_EQ(r.exitCode, 2) << bad << "\n" << r.output;
+    }
+}
+
 TEST(Window, WithoutADisplayTheGameWarnsOnceAndRunsHeadless) {
     ProgramRun r = RunProgram(std::string("--log --frames 120") + kQuietRun, kWithoutDisplay);
     EXPECT_EQ(r.exitCode, 0) << r.output;

@@ -325,8 +325,8 @@ TEST_F(RendererTest, TheRegistryListsWhatTheScenesHoldInSceneOrder) {
         ASSERT_EQ(listed.sprites, Objects::FindObjectsOfType<SpriteRenderer>()) << "step " << step;
         ASSERT_EQ(listed.particles, Objects::FindObjectsOfType<ParticleSystem>()) << "step " << step;
         ASSERT_EQ(listed.lines, Objects::FindObjectsOfType<LineRenderer>()) << "step " << step;
-        ASSERT_EQ(registry->size(),
-                  listed.meshes.size() + listed.sprites.size() + listed.particles.size() + listed.lines.size())
+        ASSERT_EQ(registry->size(), listed.meshes.size() + listed.sprites.size() + listed.particles.size() +
+                                        listed.lines.size())
             << "disabled and destroyed ones have left; step " << step;
     }
 }
@@ -397,5 +397,6 @@ TEST_F(RendererTest, ALineIsDrawnAsASmoothCurveThroughEveryPoint) {
     ASSERT_EQ(curve.size(), static_cast<size_t>(2 * LineRenderer::kMaxSubdivisions + 1))
         << "subdivisions are held to their limit";
     for (const glm::vec3& p : curve)
-        EXPECT_NEAR(glm::length(glm::cross(p, glm::vec3(1))), 0.f, 1e-4f) << "points on a straight line stay on it";
+        EXPECT_NEAR(glm::length(glm::cross(p, glm::vec3(1))), 0.f, 1e-4f)
+            << "points on a straight line stay on it";
 }

@@ -62,7 +62,8 @@ protected:
         for (int i = 0; i < frames; ++i) {
             rt->Frame(1.f / fps);
             scales.push_back(governor->CurrentResolution());
-            EXPECT_EQ(settings->renderScale(), governor->CurrentResolution()) << "the settings follow the governor";
+            EXPECT_EQ(settings->renderScale(), governor->CurrentResolution())
+                << "the settings follow the governor";
         }
         return scales;
     }
@@ -209,8 +210,10 @@ TEST(TriangulatorTest, CutsOutlinesIntoTrianglesThatCoverThem) {
 TEST(TriangulatorTest, TheClockwiseSquareRunsItsRingBackwards) {
     // The first ear is cut at the ring's last corner; the clockwise outline's ring is the reversed
     // point list, so its triangles name the points the other way round.
-    EXPECT_EQ(Triangulator({{0, 0}, {1, 0}, {1, 1}, {0, 1}}).Triangulate(), (std::vector<int32_t>{3, 2, 1, 1, 0, 3}));
-    EXPECT_EQ(Triangulator({{0, 0}, {0, 1}, {1, 1}, {1, 0}}).Triangulate(), (std::vector<int32_t>{0, 1, 2, 2, 3, 0}));
+    EXPECT_EQ(Triangulator({{0, 0}, {1, 0}, {1, 1}, {0, 1}}).Triangulate(),
+              (std::vector<int32_t>{3, 2, 1, 1, 0, 3}));
+    EXPECT_EQ(Triangulator({{0, 0}, {0, 1}, {1, 1}, {1, 0}}).Triangulate(),
+              (std::vector<int32_t>{0, 1, 2, 2, 3, 0}));
 }
 
 TEST_F(DebugAidsTest, DoTriangulateBuildsAFlatMeshFacingTheCameraAndAddsARendererEachCall) {
@@ -228,7 +231,8 @@ TEST_F(DebugAidsTest, DoTriangulateBuildsAFlatMeshFacingTheCameraAndAddsARendere
                         c = mesh->vertices[mesh->triangles[t + 2]];
         EXPECT_GT(glm::cross(b - a, c - a).z, 0.f);
     }
-    for (const glm::vec3& n : mesh->normals) EXPECT_EQ(n, glm::vec3(0, 0, -1));
+    for (const glm::vec3& n : mesh->normals)
+        EXPECT_EQ(n, glm::vec3(0, 0, -1));
 
     auto renderers = [&] {
         int n = 0;

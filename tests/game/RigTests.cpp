@@ -13,6 +13,7 @@
 #include "engine/math/Rotation.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/Rope.h"
+#include "engine/render/LineRenderer.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
@@ -495,6 +496,23 @@ TEST_F(RopeRigTest, TheRodJointHangsOnTheTipAndMovesWithIt) {
     Frames(3);
     ExpectNear(joint.position(), tip.position());
     ExpectNear(rope->GetParticlePosition(0), tip.position(), 1e-3f);
+}
+
+// What the window draws of the line: every frame, the rope's particles as they are after the
+// physics step, first at the rod's tip and last at the magnet's end.
+TEST_F(RopeRigTest, TheDrawnLineFollowsTheRopeFromTheTipToTheMagnetEveryFrame) {
+    Start(Engine::Time::kFixedStep);
+    auto* line = Objects::Find("Line")->GetComponent<Engine::LineRenderer>();
+    ASSERT_NE(line, nullptr);
+    for (glm::vec3 rod : {glm::vec3(2, 6, -1), glm::vec3(-3, 4, 2)}) {
+        Obj("Rod").SetPosition(rod);
+        Frames(5);
+        ASSERT_EQ(line->positionCount(), rope->particleCount());
+        for (int i = 0; i < rope->particleCount(); ++i)
+            EXPECT_EQ(line->positions()[static_cast<size_t>(i)], rope->GetParticlePosition(i)) << "particle " << i;
+        ExpectNear(line->positions().front(), Obj("Tip").position(), 1e-3f);
+        ExpectNear(line->positions().back(), Obj("MagnetEnd").position(), 1e-3f);
+    }
 }
 
 TEST_F(RopeRigTest, AFrameOfAFifthOfASecondSnapsTheFloatOntoTheLineLookingBackAtParticleZero) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +25,7 @@
 #include "game/presentation/ColorController.h"
 #include "game/presentation/ColorPalette.h"
 #include "tests/engine/TestRuntime.h"
+#include "tests/game/GameHarness.h"
 
 namespace {
 
@@ -137,14 +140,16 @@ TEST_F(ThemeSkyTest, BlockColorBlendsInStepsOfDeltaThenMovesToTheNextPair) {
         const auto& from = sets[static_cast<size_t>(r.from)];
         const auto& to = sets[static_cast<size_t>(r.to)];
         const glm::vec4 want = from.blockColor + (to.blockColor - from.blockColor) * r.t;
-        for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(got[c], want[c]);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(got[c], want[c]);
         EXPECT_EQ(controller->BlockIndexFrom(), r.from);
         EXPECT_EQ(controller->BlockIndexTo(), r.to);
         // The background targets follow the same blend, over the background's own pair.
         const auto& bgFrom = sets[static_cast<size_t>(controller->BgIndexFrom())];
         const auto& bgTo = sets[static_cast<size_t>(controller->BgIndexTo())];
         const glm::vec4 wantBottom = bgFrom.BottomColor + (bgTo.BottomColor - bgFrom.BottomColor) * r.t;
-        for (int c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(controller->BottomBGTo()[c], wantBottom[c]);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(controller->BottomBGTo()[c], wantBottom[c]);
         if (i == 5) {
             EXPECT_EQ(got, previous);
         }
@@ -192,7 +197,8 @@ TEST_F(ThemeSkyTest, TheWindowsSkyShowsTheControllersColoursTopAndBottom) {
         auto expectRow = [&](int row, const glm::vec4& color) {
             for (int x : {0, kWidth / 2, kWidth - 1})
                 for (int c = 0; c < 3; ++c)
-                    EXPECT_NEAR(pixels[static_cast<size_t>((row * kWidth + x) * 4 + c)], color[c] * 255.f, 2.f)
+                    EXPECT_NEAR(pixels[static_cast<size_t>((row * kWidth + x) * 4 + c)], color[c] * 255.f,
+                                2.f)
                         << "row " << row << ", column " << x << ", channel " << c << ", after step " << step;
         };
         expectRow(0, controller->BgTopColor());
@@ -247,7 +253,8 @@ TEST(ColorPaletteTest, FixColorAlphaMakesEveryColourOpaqueInFloatColours) {
 TEST(LevelThemeTest, EveryLevelsBackgroundIsDrivenByAColourController) {
     auto rt = ThemeRuntime();
     int levels = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(TIDEWICK_ASSET_DIR) + "/Scenes/Levels")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(TIDEWICK_ASSET_DIR) + "/Scenes/Levels")) {
         SCOPED_TRACE(entry.path().filename().string());
         ++levels;
         nlohmann::json scene = nlohmann::json::parse(std::ifstream(entry.path()));
@@ -268,6 +275,38 @@ TEST(LevelThemeTest, EveryLevelsBackgroundIsDrivenByAColourController) {
         EXPECT_GE(rt->Assets().Load<ColorPalette>(palette)->colors.size(), 2u);
     }
     EXPECT_GT(levels, 0);
+}
+
+// In the game: each level brings its own controller and palette, the window's sky shows that
+// controller's colours, and the level's camera keeps a depth texture.
+TEST(LevelThemeTest, EachLevelsSkyFollowsItsOwnControllersPalette) {
+    GameHarness game;
+    ASSERT_TRUE(game.Boot());
+    std::vector<glm::vec4> previousPalette;
+    for (int level = 0; level < 3; ++level) {
+        SCOPED_TRACE("level " + game.CurrentLevel());
+        const auto controllers = Engine::Objects::FindObjectsOfType<ColorController>();
+        ASSERT_EQ(controllers.size(), 1u);
+        ColorController* controller = controllers[0];
+        game.rt->RunFrames(30);
+        Engine::GradientBackground* sky = Engine::GradientBackground::Current();
+        ASSERT_NE(sky, nullptr);
+        EXPECT_EQ(sky->topColor(), controller->BgTopColor());
+        EXPECT_EQ(sky->bottomColor(), controller->BgBottomColor());
+        // The water softens its edge by the main camera's depth texture.
+        ASSERT_NE(Engine::Camera::main(), nullptr);
+        EXPECT_EQ(Engine::Camera::main()->depthTextureMode, Engine::DepthTextureMode::Depth);
+
+        std::vector<glm::vec4> palette;
+        for (const ColorBP& set : controller->Colors())
+            palette.push_back(set.TopColor);
+        std::sort(palette.begin(), palette.end(), [](const glm::vec4& a, const glm::vec4& b) {
+            return std::tie(a.r, a.g, a.b) < std::tie(b.r, b.g, b.b);
+        });
+        EXPECT_NE(palette, previousPalette) << "the next level has a palette of its own";
+        previousPalette = palette;
+        ASSERT_TRUE(game.WinAndAdvance());
+    }
 }
 
 } // namespace

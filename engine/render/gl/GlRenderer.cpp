@@ -240,11 +240,14 @@ bool GlRenderer::Initialize() {
         }
     particleTexture_ = MakeTexture(kDisc, kDisc, disc.data(), true);
 
-    litUniforms_ = {lit_.Uniform("uModel"),  lit_.Uniform("uViewProjection"), lit_.Uniform("uNormalMatrix"),
-                    lit_.Uniform("uColor"),  lit_.Uniform("uToLight"),        lit_.Uniform("uLightColor"),
-                    lit_.Uniform("uAmbient"), lit_.Uniform("uEye"),           lit_.Uniform("uRim")};
+    litUniforms_ = {lit_.Uniform("uModel"),        lit_.Uniform("uViewProjection"),
+                    lit_.Uniform("uNormalMatrix"), lit_.Uniform("uColor"),
+                    lit_.Uniform("uToLight"),      lit_.Uniform("uLightColor"),
+                    lit_.Uniform("uAmbient"),      lit_.Uniform("uEye"),
+                    lit_.Uniform("uRim")};
     outlineUniforms_ = {outline_.Uniform("uModel"), outline_.Uniform("uViewProjection"),
-                        outline_.Uniform("uViewport"), outline_.Uniform("uPixels"), outline_.Uniform("uColor")};
+                        outline_.Uniform("uViewport"), outline_.Uniform("uPixels"),
+                        outline_.Uniform("uColor")};
     unlitUniforms_ = {unlit_.Uniform("uMvp")};
     unlit_.Use();
     glUniform1i(unlit_.Uniform("uTexture"), 0);
@@ -317,7 +320,8 @@ void GlRenderer::DrawBackground(int widthPx, int heightPx) {
 }
 
 void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjection,
-                            const std::vector<MeshRenderer*>& renderers, const std::vector<LineRenderer*>& lines) {
+                            const std::vector<MeshRenderer*>& renderers,
+                            const std::vector<LineRenderer*>& lines) {
     std::vector<MeshRenderer*> opaque, transparent;
     for (MeshRenderer* r : renderers) {
         if (!r->sharedMesh()) continue;
@@ -390,9 +394,10 @@ void GlRenderer::DrawOutline(const MeshBuffers& buffers, const Material& materia
     outline_.Use();
     glUniformMatrix4fv(outlineUniforms_.model, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix4fv(outlineUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection_));
-    glUniform2f(outlineUniforms_.viewport, static_cast<float>(viewportPx_.x), static_cast<float>(viewportPx_.y));
-    glUniform1f(outlineUniforms_.pixels,
-                material.GetFloat(kOutlineWidth) * static_cast<float>(viewportPx_.y) / kOutlineReferenceHeight);
+    glUniform2f(outlineUniforms_.viewport, static_cast<float>(viewportPx_.x),
+                static_cast<float>(viewportPx_.y));
+    glUniform1f(outlineUniforms_.pixels, material.GetFloat(kOutlineWidth) *
+                                             static_cast<float>(viewportPx_.y) / kOutlineReferenceHeight);
     glUniform4fv(outlineUniforms_.color, 1, glm::value_ptr(material.GetColor(kOutlineColor)));
     // Only the hull's far side is drawn, so the mesh drawn next covers all of it but the rim.
     glCullFace(GL_FRONT);
@@ -418,7 +423,8 @@ void GlRenderer::DrawLines(const Camera& camera, const glm::mat4& viewProjection
         lineSides_.resize(linePoints_.size());
         glm::vec3 lastSide = cameraRight;
         for (size_t i = 0; i < linePoints_.size(); ++i) {
-            const glm::vec3 along = linePoints_[std::min(i + 1, linePoints_.size() - 1)] - linePoints_[i > 0 ? i - 1 : 0];
+            const glm::vec3 along =
+                linePoints_[std::min(i + 1, linePoints_.size() - 1)] - linePoints_[i > 0 ? i - 1 : 0];
             const glm::vec3 side = glm::cross(along, eye - linePoints_[i]);
             const float length = glm::length(side);
             // Where the curve points at the eye or does not move, the last good side serves.

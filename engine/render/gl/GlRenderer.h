@@ -91,7 +91,8 @@ private:
     // The outline of a material whose "_OutlineWidth" is above 0: the mesh's back faces pushed out
     // on screen by that width, drawn before the mesh so only the rim beyond its edge shows.
     void DrawOutline(const MeshBuffers& buffers, const Material& material, const glm::mat4& model);
-    void DrawLines(const Camera& camera, const glm::mat4& viewProjection, const std::vector<LineRenderer*>& lines);
+    void DrawLines(const Camera& camera, const glm::mat4& viewProjection,
+                   const std::vector<LineRenderer*>& lines);
     void DrawSpritesAndParticles(const Camera& camera, const glm::mat4& viewProjection,
                                  const RendererRegistry::Drawables& drawables);
     void DrawScreen(const ScreenDrawList& screen, int widthPx, int heightPx);
