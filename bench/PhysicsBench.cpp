@@ -470,4 +470,45 @@ BENCHMARK(BM_PoolCycle)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(2000);
 
+
+// ---- resting coins -----------------------------------------------------------------------------
+
+// A lane whose coins have all come to rest: what a step costs for each of them, in the engine and
+// on the library alone (whose default setup refreshes every box each step).
+constexpr int kSettleSteps = 200;
+
+[[gnu::noinline]] void IdleEngineStep(PhysicsWorld& world) {
+    world.PhysicsStep(kStep);
+}
+[[gnu::noinline]] void IdleRawStep(RawWorld& raw) {
+    raw.world.stepSimulation(kStep, 0);
+}
+
+void BM_IdleStepEngine(benchmark::State& state) {
+    EngineWorld w;
+    BuildEngineScene(*w.world, int(state.range(0)));
+    for (int i = 0; i < kSettleSteps; ++i)
+        w.world->PhysicsStep(kStep);
+    long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
+    for (auto _ : state)
+        IdleEngineStep(*w.world);
+    ReportAllocs(state, heap, phys);
+    state.counters["ns_per_coin"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_IdleStepEngine)->Arg(6400)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
+void BM_IdleStepRaw(benchmark::State& state) {
+    RawWorld raw;
+    BuildRawScene(raw, int(state.range(0)));
+    for (int i = 0; i < kSettleSteps; ++i)
+        raw.world.stepSimulation(kStep, 0);
+    for (auto _ : state)
+        IdleRawStep(raw);
+    state.counters["ns_per_coin"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    UnloadRawScene(raw);
+}
+BENCHMARK(BM_IdleStepRaw)->Arg(6400)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 } // namespace

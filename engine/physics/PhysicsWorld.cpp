@@ -83,6 +83,18 @@ class SteppedWorld : public btSoftRigidDynamicsWorld {
 public:
     using btSoftRigidDynamicsWorld::btSoftRigidDynamicsWorld;
     bool aabbsFresh = false;
+    btSoftBodySolver* softSolver = nullptr;
+    // A resting body has no speed to damp or integrate (the library zeroes it as the body falls
+    // asleep); only moving ones are predicted, then the ropes as the library does.
+    void predictUnconstraintMotion(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+            body->applyDamping(dt);
+            body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
+        }
+        softSolver->predictMotion(float(dt));
+    }
     void updateAabbs() override {
         if (aabbsFresh)
             aabbsFresh = false;
@@ -178,6 +190,7 @@ struct PhysicsWorld::Impl {
 };
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
+    impl_->world.softSolver = &impl_->softSolver;
     impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
     // RefreshAabbs sees to resting objects' boxes itself.
     impl_->world.setForceUpdateAllAabbs(false);
@@ -287,7 +300,8 @@ void PhysicsWorld::SetFilterBits(btCollisionObject* o) {
 
 void PhysicsWorld::Unpend(Rigidbody* rb) {
     size_t i = rb->pendingSlot_;
-    if (!rb->body_ || rb->body_->getBroadphaseHandle() || i >= pendingBodies_.size() || pendingBodies_[i] != rb)
+    if (!rb->body_ || rb->body_->getBroadphaseHandle() || i >= pendingBodies_.size() ||
+        pendingBodies_[i] != rb)
         return;
     pendingBodies_[i] = pendingBodies_.back();
     pendingBodies_[i]->pendingSlot_ = i;
@@ -296,7 +310,8 @@ void PhysicsWorld::Unpend(Rigidbody* rb) {
 
 void PhysicsWorld::Unpend(Collider* c) {
     size_t i = c->pendingSlot_;
-    if (!c->object_ || c->object_->getBroadphaseHandle() || i >= pendingStatics_.size() || pendingStatics_[i] != c)
+    if (!c->object_ || c->object_->getBroadphaseHandle() || i >= pendingStatics_.size() ||
+        pendingStatics_[i] != c)
         return;
     pendingStatics_[i] = pendingStatics_.back();
     pendingStatics_[i]->pendingSlot_ = i;

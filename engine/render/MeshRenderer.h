@@ -1,23 +1,29 @@
 #pragma once
 #include <string>
 
+#include "engine/core/Ref.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/Renderer.h"
 
 namespace Engine {
 
-// Draws one of the built-in meshes with the renderer's materials.
+// Draws a mesh with the renderer's materials: one of the built-in shapes, named in `mesh`, or a
+// mesh given in code (a piece of a loaded model), which takes precedence.
 class MeshRenderer final : public Renderer {
 public:
     // A primitive name ("Cube", "Sphere"...); empty draws nothing.
     std::string mesh;
 
-    // The shared primitive `mesh` names, or null.
-    Mesh* sharedMesh() const { return Mesh::Primitive(mesh); }
+    // The mesh given in code while it lives, else the shared primitive `mesh` names, else null.
+    Mesh* sharedMesh() const { return meshObject_ ? meshObject_.Get() : Mesh::Primitive(mesh); }
+    void SetSharedMesh(Mesh* m) { meshObject_ = Ref<Mesh>(m); }
 
     // A misspelt name would otherwise just draw nothing; say so once when the object wakes.
     void Awake() override;
     void VisitFields(FieldVisitor& v) override;
+
+private:
+    Ref<Mesh> meshObject_;
 };
 
 } // namespace Engine

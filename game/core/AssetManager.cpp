@@ -1,12 +1,18 @@
 #include "game/core/AssetManager.h"
 
-#include <stdexcept>
+#include "engine/core/FileError.h"
 
 namespace {
-template <class T, class P, class M> void Fill(const P& pairs, M& map) {
-    for (auto& pair : pairs)
+// A key given twice is a fault of the asset file, so the error names the file and the entry that
+// repeats it; the pairs read before it stay, as lookups by them already work.
+template <class T, class P, class M>
+void Fill(const P& pairs, M& map, const std::string& file, const std::string& field) {
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const auto& pair = pairs[i];
         if (!map.emplace(pair.key, pair.value).second)
-            throw std::runtime_error("An item with the same key has already been added. Key: " + pair.key);
+            throw Engine::FileError(file, "AssetManager", field + "[" + std::to_string(i) + "].key",
+                                    "an item with the same key has already been added: '" + pair.key + "'");
+    }
 }
 template <class T, class M> T* Lookup(const M& map, const std::string& key) {
     auto it = map.find(key);
@@ -15,10 +21,12 @@ template <class T, class M> T* Lookup(const M& map, const std::string& key) {
 } // namespace
 
 void AssetManager::Initialize() {
-    Fill<Engine::Sprite>(spriteData, sprites);
-    Fill<Engine::Prefab>(prefabData, gameObjects);
-    Fill<Engine::Material>(materialData, materials);
-    Fill<Engine::Texture2D>(textureData, textures);
+    // An asset made in code has no file; its type stands in for one.
+    const std::string file = path().empty() ? std::string("AssetManager") : path();
+    Fill<Engine::Sprite>(spriteData, sprites, file, "spriteData");
+    Fill<Engine::Prefab>(prefabData, gameObjects, file, "prefabData");
+    Fill<Engine::Material>(materialData, materials, file, "materialData");
+    Fill<Engine::Texture2D>(textureData, textures, file, "textureData");
 }
 
 Engine::Sprite* AssetManager::GetSprite(const std::string& key) const { return Lookup<Engine::Sprite>(sprites, key); }

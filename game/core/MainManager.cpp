@@ -1,10 +1,12 @@
 #include "game/core/MainManager.h"
 
+#include "engine/core/FileError.h"
 #include "engine/core/Log.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/files/FieldVisitor.h"
+#include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "game/core/AssetManager.h"
 #include "game/core/EditorGameSettings.h"
@@ -66,8 +68,16 @@ void MainManager::Initialize() {
                           : !audioManager       ? "audioManager"
                                                 : nullptr;
     if (missing) {
-        Engine::Runtime::Current().Fail(std::string("MainManager on '") + gameObject().name() + "' has no " + missing +
-                                        "; is the manager scene loaded?");
+        // A reference left empty is a fault of the scene file that holds this manager: name it.
+        const Engine::Scene* scene = gameObject().scene();
+        const std::string file = scene && !scene->path().empty() ? scene->path() + ".json" : std::string("<no scene file>");
+        if (menuManager)
+            Engine::Runtime::Current().Fail(
+                Engine::FileError(file, gameObject().name() + " (MainManager)", missing, "not set; is the manager scene loaded?")
+                    .what());
+        else
+            Engine::Runtime::Current().Fail(file + ": MainManager on '" + gameObject().name() + "' has no " + missing +
+                                            "; is the manager scene loaded?");
         return;
     }
     initialized = true;

@@ -35,6 +35,9 @@ void Currency::Initialize(int cId) {
         MainManager::Instance()->EventManager()->Register(
             EventTypes::LevelLoaded, Events::EventListener::Of<&Currency::Reset>(this), false);
     currencyId = cId;
+    // Money is earned and spent, never owed: a stored amount below zero comes from a damaged or
+    // edited store and reads as none.
+    Engine::Preferences::LimitInt(PrefKey(), 0, std::numeric_limits<int>::max());
     if (!resetOnLevelChange) currencyAmount = Engine::Preferences::GetInt(PrefKey(), 0);
 }
 

@@ -15,6 +15,12 @@ namespace Orvo::GameMechanics::IncrementalIdle {
 
 using Engine::Preferences;
 
+namespace {
+// The largest float below 2^31: a price up to it truncates to an int price without overflow, and
+// no amount of money the game can hold buys past it.
+constexpr float kMaxPrice = 2147483520.f;
+} // namespace
+
 void UpgradeItemData::VisitFields(Engine::FieldVisitor& v) {
     v.Field("name", name);
     v.Field("value", value);
@@ -55,20 +61,24 @@ int UpgradeItemData::MoneyHeld() {
 }
 
 void UpgradeItemData::Initialize() {
+    // A stored level past the track's top or a price no int holds (NaN, 1e308, 3e9) can only come
+    // from a damaged or edited store; it reads as never bought rather than as a free upgrade.
+    Preferences::LimitInt(LevelKey(), 0, std::max(maxLevel, 0));
+    Preferences::LimitFloat(PriceKey(), 0.f, kMaxPrice);
     currentLevel = Preferences::GetInt(LevelKey(), 0);
     currentPrice = Preferences::GetFloat(PriceKey(), startPrice);
     value = ValueAt(currentLevel);
 }
 
 bool UpgradeItemData::Upgrade() {
-    if (currentLevel == maxLevel) return false;
+    if (currentLevel >= maxLevel) return false;
     int held = MoneyHeld();
     if (currentPrice > static_cast<float>(held)) return false;
     Managers::Events::EventRunner::SpendCurrency(0, CurrentPrice(), false);
     ++currentLevel;
     Preferences::SetInt(LevelKey(), currentLevel);
     value = ValueAt(currentLevel);
-    currentPrice += PriceStep(currentLevel);
+    currentPrice = std::min(currentPrice + PriceStep(currentLevel), kMaxPrice);
     Preferences::SetFloat(PriceKey(), currentPrice);
     Utility::HapticController::Instance()->Vibrate(Engine::HapticTypes::Success);
     if (OnLevelUp.HasSubscribers()) OnLevelUp.Invoke();

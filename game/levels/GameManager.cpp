@@ -1,5 +1,7 @@
 #include "game/levels/GameManager.h"
 
+#include <algorithm>
+
 #include "engine/core/Log.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/prefs/Preferences.h"
@@ -14,6 +16,7 @@
 #include "game/economy/UpgradePanel.h"
 #include "game/gameplay/GameClassesReferences.h"
 #include "game/gameplay/GameFlowManager.h"
+#include "game/levels/LevelManager.h"
 #include "engine/files/FieldVisitor.h"
 #include "game/util/ListExtension.h"
 
@@ -79,7 +82,9 @@ Scene::LevelList GameManager::CreateLevelList() const {
 }
 
 void GameManager::LevelSuccess(Events::EventArgs*) {
-    int level = Preferences::GetInt("Level", 0) + 1;
+    // Progress stops at the last level the store holds (LevelManager::kMaxLevel) instead of
+    // wrapping, or reading back as no progress at all.
+    int level = std::min(Preferences::GetInt("Level", 0), LevelManager::kMaxLevel - 1) + 1;
     Preferences::SetInt("Level", level);
     auto stored = Scene::LevelList::FromJson(Preferences::GetString("LevelList"));
     int count = stored ? static_cast<int>(stored->levels.size()) : 0;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/FileError.h"
 #include "engine/core/Log.h"
 #include "engine/files/FieldVisitor.h"
 #include "engine/render/ParticleSystem.h"
@@ -48,7 +49,10 @@ void PoolingManager::Initialize() {
         auto id = static_cast<PoolID>(k);
         objectPools[id];
         if (entry.objectCount > 0 && !entry.objectPrefab)
-            throw std::runtime_error("Pool '" + entry.poolName + "' has no objectPrefab");
+            // Pool data made in code has no file; loaded data was refused already (ScriptablePooling).
+            throw Engine::FileError(poolingData->path().empty() ? std::string("ScriptablePooling") : poolingData->path(),
+                                    "ScriptablePooling", "poolObjects[" + std::to_string(k) + "].objectPrefab",
+                                    "pool '" + entry.poolName + "' has no objectPrefab");
         for (int32_t n = 0; n < entry.objectCount; ++n) {
             GameObject* copy = Engine::Objects::Instantiate(*entry.objectPrefab, poolParent.Get());
             // Inactive before its element knows it may go back, so a fresh copy never queues

@@ -13,6 +13,8 @@ public:
     std::vector<PoolObject> poolObjects;
 
     void VisitFields(Engine::FieldVisitor& v) override { v.Field("poolObjects", poolObjects); }
+    // A pool asked to hold copies of no template fails the load, naming the file and the entry.
+    void OnLoaded() override;
 };
 
 } // namespace Orvo::Managers::Pool

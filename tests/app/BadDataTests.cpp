@@ -77,6 +77,22 @@ TEST(BadData, LevelDataThatCannotBePlayedEndsStartUpWithTheFieldNamed) {
         ExpectCleanFailure(c);
 }
 
+TEST(BadData, ManagerDataThatCannotBeUsedEndsStartUpWithTheFileAndField) {
+    const BadRun cases[] = {
+        {"AKeyGivenTwice",
+         RunOver("DuplicateAssetKey"),
+         {"Managers/AssetManager.asset.json", "spriteData[2].key", "'VibOn'"}},
+        {"APoolWithoutItsTemplate",
+         RunOver("PoolWithoutTemplate"),
+         {"Managers/Pooling.asset.json", "poolObjects[", "].objectPrefab", "'Coin'"}},
+        {"MainManagerWithoutItsSettings",
+         RunOver("ManagerWithoutSettings"),
+         {"Scenes/ManagerScene.scene.json", "MainManager", "field 'editorGameSettings'"}},
+    };
+    for (const BadRun& c : cases)
+        ExpectCleanFailure(c);
+}
+
 TEST(BadData, StoreWarningsReachThePlayerWithoutTheLog) {
     // Per process: two runs of the suite at once must not damage each other's files.
     const std::string folder = "tidewick-store-warnings-" + std::to_string(::getpid());

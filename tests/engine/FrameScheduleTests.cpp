@@ -64,6 +64,6 @@ TEST(FrameSchedule, ANewRateStartsItsGridFromTheFrameThatAskedForIt) {
     Clock::time_point t{};
     t = schedule.Next(t, t + 1ms, 60);
     Clock::time_point at30 = t + 1ms;
-    EXPECT_EQ(schedule.Next(t, at30, 30), t + std::chrono::duration_cast<Clock::duration>(
-                                                     std::chrono::duration<double>(1.0 / 30)));
+    EXPECT_EQ(schedule.Next(t, at30, 30),
+              t + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / 30)));
 }

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
+
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GltfBuilder.h"
+#include "engine/render/GltfModel.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -406,4 +410,46 @@ TEST_F(GlRendererTest, ALineDrawsAStripThroughItsPointsBehindNearerMeshes) {
         << "nothing off the line";
     const Rgba hidden = At(glm::vec2(camera->WorldToScreenPoint({1.5f, 0.5f, -2})));
     EXPECT_GT(hidden.r, 120) << "the nearer cube covers the line";
+}
+
+// A model's mesh is drawn where its node hierarchy puts it, in its material's colour: here a red
+// box inside a group that is moved right and turned a quarter about Z, so the box's offset up
+// inside the group becomes an offset to the left.
+TEST_F(GlRendererTest, AMeshFromAGlbDrawsWhereItsNodeSays) {
+    const glm::vec4 red{0.9f, 0.1f, 0.1f, 1};
+    GltfBuilder builder;
+    const int material = builder.AddMaterial("Red", red);
+    const int box = builder.AddMesh("Box", {{Mesh::Primitive("Cube"), material}});
+    const int group = builder.AddNode("Group", -1, -1, {2, 0, 0}, glm::angleAxis(glm::radians(90.f), glm::vec3(0, 0, 1)));
+    builder.AddNode("Box", group, box, {0, 1.5f, 0}, glm::quat(1, 0, 0, 0), glm::vec3(0.8f));
+    const std::string path = ::testing::TempDir() + "tidewick_node_test.glb";
+    std::string error;
+    ASSERT_TRUE(builder.Write(path, error)) << error;
+
+    auto model = GltfModel::Load(path, error);
+    ASSERT_NE(model, nullptr) << error;
+    GameObject* top = model->Instantiate("Model");
+    ASSERT_EQ(top->transform().childCount(), 1);
+    Transform* groupObject = top->transform().GetChild(0);
+    EXPECT_EQ(groupObject->gameObject().name(), "Group");
+    ASSERT_EQ(groupObject->childCount(), 1);
+    Transform* boxObject = groupObject->GetChild(0);
+    EXPECT_EQ(boxObject->gameObject().name(), "Box");
+    ASSERT_NE(boxObject->gameObject().GetComponent<MeshRenderer>(), nullptr);
+    const glm::vec3 where = boxObject->position();
+    EXPECT_NEAR(glm::distance(where, glm::vec3(0.5f, 0, 0)), 0.f, 1e-5f);
+
+    Render();
+    const Rgba atBox = At(glm::vec2(camera->WorldToScreenPoint(where)));
+    EXPECT_GT(atBox.r, 120) << "the box is drawn where its nodes put it, in its material's red";
+    EXPECT_LT(atBox.g, 60);
+    EXPECT_TRUE(Near(At(glm::vec2(camera->WorldToScreenPoint({2, 1.5f, 0}))), kBackground))
+        << "not where it would be without the group's turn";
+    EXPECT_TRUE(Near(At(glm::vec2(camera->WorldToScreenPoint({2, 0, 0}))), kBackground))
+        << "the group itself draws nothing";
+
+    model.reset();
+    Render();
+    EXPECT_TRUE(Near(At(glm::vec2(camera->WorldToScreenPoint(where))), kBackground))
+        << "with its model gone the renderer draws nothing, rather than freed memory";
 }

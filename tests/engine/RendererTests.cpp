@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
+#include "engine/render/GltfBuilder.h"
+#include "engine/render/GltfModel.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -399,4 +402,58 @@ TEST_F(RendererTest, ALineIsDrawnAsASmoothCurveThroughEveryPoint) {
     for (const glm::vec3& p : curve)
         EXPECT_NEAR(glm::length(glm::cross(p, glm::vec3(1))), 0.f, 1e-4f)
             << "points on a straight line stay on it";
+}
+
+TEST_F(RendererTest, AFileThatIsNoModelIsAnErrorNamingIt) {
+    const std::string garbage = ::testing::TempDir() + "tidewick_not_a_model.glb";
+    FILE* f = std::fopen(garbage.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("glTF but not really", f);
+    std::fclose(f);
+    for (const std::string& path : {garbage, ::testing::TempDir() + "tidewick_missing.glb"}) {
+        std::string error;
+        EXPECT_EQ(GltfModel::Load(path, error), nullptr) << path;
+        EXPECT_NE(error.find(path), std::string::npos) << error;
+    }
+}
+
+// A glTF mesh of several pieces keeps each piece's material: the node gets one child per piece.
+// The models the game ships load with their dirt pieces as nodes of their own.
+TEST_F(RendererTest, ModelsKeepTheirPiecesMaterialsAndNodes) {
+    GltfBuilder builder;
+    const glm::vec4 gold{1, 0.8f, 0.15f, 1}, ruby{0.9f, 0.1f, 0.2f, 1};
+    const int pair = builder.AddMesh("Pair", {{Mesh::Primitive("Cube"), builder.AddMaterial("Gold", gold)},
+                                              {Mesh::Primitive("Sphere"), builder.AddMaterial("Ruby", ruby)}});
+    builder.AddNode("Trinket", -1, pair, {1, 2, 3});
+    const std::string path = ::testing::TempDir() + "tidewick_pieces.glb";
+    std::string error;
+    ASSERT_TRUE(builder.Write(path, error)) << error;
+    auto model = GltfModel::Load(path, error);
+    ASSERT_NE(model, nullptr) << error;
+    ASSERT_EQ(model->meshes().size(), 1u);
+    ASSERT_EQ(model->meshes()[0].size(), 2u);
+    EXPECT_EQ(model->meshes()[0][1].mesh->vertices.size(), Mesh::Primitive("Sphere")->vertices.size());
+    Transform& trinket = *model->Instantiate("Model")->transform().GetChild(0);
+    EXPECT_EQ(trinket.position(), glm::vec3(1, 2, 3)) << "a position comes back as it was written";
+    ASSERT_EQ(trinket.childCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        auto* r = trinket.GetChild(i)->gameObject().GetComponent<MeshRenderer>();
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->sharedMesh(), model->meshes()[0][static_cast<size_t>(i)].mesh.get());
+        EXPECT_EQ(r->sharedMaterial()->color(), i == 0 ? gold : ruby);
+    }
+
+    for (const char* name : {"Wheel", "StrongBox", "Ring", "BigCoin"}) {
+        const std::string shipped = std::string(TIDEWICK_ASSET_DIR) + "/Models/" + name + ".glb";
+        auto m = GltfModel::Load(shipped, error);
+        ASSERT_NE(m, nullptr) << error;
+        GameObject* top = m->Instantiate(name);
+        ASSERT_EQ(top->transform().childCount(), 1) << name;
+        Transform& root = *top->transform().GetChild(0);
+        EXPECT_EQ(root.gameObject().name(), name);
+        int dirt = 0;
+        for (int i = 0; i < root.childCount(); ++i)
+            if (root.GetChild(i)->gameObject().name().starts_with("Dirt")) ++dirt;
+        EXPECT_GE(dirt, 2) << name << " has separate dirt pieces";
+    }
 }

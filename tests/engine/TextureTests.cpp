@@ -36,7 +36,8 @@ TEST(Texture2D, AFileThatIsNotAPngIsRefusedAndOneDamagedAfterLoadingReadsTranspa
     const fs::path dir = fs::temp_directory_path() / ("tidewick-texture-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path good = dir / "good.png", bad = dir / "bad.png";
-    fs::copy_file(fs::path(TIDEWICK_ASSET_DIR) / "Sprites/VibOn.png", good, fs::copy_options::overwrite_existing);
+    fs::copy_file(fs::path(TIDEWICK_ASSET_DIR) / "Sprites/VibOn.png", good,
+                  fs::copy_options::overwrite_existing);
     std::ofstream(bad) << "not an image";
     EXPECT_EQ(Texture2D::LoadPng(bad.string()), nullptr);
     EXPECT_EQ(Texture2D::LoadPng((dir / "missing.png").string()), nullptr);

@@ -177,6 +177,13 @@ TEST(Currency, AmountsStopAtTheLimitsOfTheirRangeInsteadOfWrapping) {
     EXPECT_EQ(registry->currencies[0].currencyAmount, 0);
 }
 
+TEST(Currency, AStoredAmountBelowZeroReadsAsNoMoney) {
+    auto rt = Boot(":memory:", Managers::Game, [] { Preferences::SetInt("Currency0", -40); });
+    EXPECT_EQ(Registry()->currencies[0].currencyAmount, 0);
+    EventRunner::EarnCurrency(0, 5, false);
+    EXPECT_EQ(Preferences::GetInt("Currency0"), 5);
+}
+
 TEST(Currency, ChangesThatNameNoCurrencyOrCarryNoRecordChangeNothing) {
     auto rt = Boot();
     auto* registry = Registry();

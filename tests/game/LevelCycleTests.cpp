@@ -12,6 +12,7 @@
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/Objects.h"
 #include "game/levels/LevelList.h"
+#include "game/levels/LevelManager.h"
 #include "game/levels/LevelPrefab.h"
 #include "tests/game/GameHarness.h"
 
@@ -44,6 +45,17 @@ TEST(LevelCycle, TutorialLevelsPlayOnceThenTheRestCycles) {
     // keeps counting from the progress value: 10 mod 7 = 3.
     EXPECT_EQ(played, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 6, 7, 8, 9, 3, 4, 5, 6}));
     EXPECT_EQ(Preferences::GetInt("Level"), 17);
+}
+
+TEST(LevelCycle, ProgressStopsAtTheLastLevelTheStoreHolds) {
+    GameHarness game({"Cycle10"});
+    ASSERT_TRUE(game.Boot());
+    Preferences::SetInt("Level", LevelManager::kMaxLevel - 1);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(game.WinAndAdvance());
+        EXPECT_EQ(Preferences::GetInt("Level", -1), LevelManager::kMaxLevel) << "win " << i;
+        EXPECT_FALSE(game.CurrentLevel().empty());
+    }
 }
 
 TEST(LevelCycle, AShuffledRenewalPlaysEachLoopLevelOncePerPass) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -105,6 +106,46 @@ TEST(Upgrade, BuyingWithExactlyThePriceLeavesNothingAndOneLessIsRefused) {
     EXPECT_TRUE(track->Upgrade());
     EXPECT_EQ(game.Money(), 0);
     EXPECT_EQ(track->currentLevel, 1);
+}
+
+TEST(Upgrade, StoredLevelsAndPricesTheTrackCannotUseReadAsNeverBought) {
+    MenuGame game;
+    ASSERT_TRUE(game.Boot());
+    const float nan = std::nanf(""), inf = INFINITY;
+    struct Stored {
+        const char* name;
+        float price;
+        int level;
+        int levelRead;
+    } cases[] = {
+        {"PriceNaN", nan, 3, 3},         {"PriceInfinite", inf, 3, 3}, {"PriceMinusInfinite", -inf, 3, 3},
+        {"PricePastAnInt", 3e9f, 3, 3},  {"PriceNegative", -1e30f, 3, 3},
+        {"LevelPastAnInt", 80, INT_MAX, 0}, {"LevelPastTheTop", 80, 11, 0}, {"LevelNegative", 80, -4, 0},
+    };
+    for (const Stored& c : cases) {
+        SCOPED_TRACE(c.name);
+        Preferences::SetFloat("TestPrice", c.price);
+        Preferences::SetInt("Testlvl", c.level);
+        auto track = Track(50, 10, 1.5f, 2);
+        track->Initialize();
+        EXPECT_EQ(track->currentLevel, c.levelRead);
+        EXPECT_EQ(track->CurrentPrice(), std::isfinite(c.price) && c.price >= 0 && c.price < 1e9f ? 80 : 50);
+        EXPECT_FALSE(track->Upgrade()) << "no money is held, so nothing is affordable";
+    }
+}
+
+TEST(Upgrade, APriceStopsAtTheLargestItCanBeShownAs) {
+    MenuGame game;
+    ASSERT_TRUE(game.Boot());
+    EventRunner::EarnCurrency(0, INT_MAX, false);
+    auto track = Track(2.1e9f, 1e9f, 1, 1);
+    track->Initialize();
+    ASSERT_TRUE(track->Upgrade());
+    EXPECT_EQ(track->CurrentPrice(), 2147483520);
+    auto again = Track(2.1e9f, 1e9f, 1, 1);
+    again->Initialize();
+    EXPECT_EQ(again->CurrentPrice(), 2147483520) << "the stored top price reads back, not as absent";
+    EXPECT_EQ(again->currentLevel, 1);
 }
 
 TEST(Upgrade, AtTheTopLevelNothingMoreCanBeBoughtAndThePriceReadsMax) {

@@ -201,11 +201,9 @@ std::vector<std::u32string> Wrap(const GlFontAtlas& atlas, const std::vector<std
 GlRenderer::~GlRenderer() {
     if (!initialized_) return;
     for (auto& [mesh, b] : meshes_) {
-        glDeleteVertexArrays(1, &b.vao);
-        glDeleteBuffers(1, &b.vbo);
-        glDeleteBuffers(1, &b.ebo);
+        DeleteBuffers(b);
         // Primitive meshes outlive any one context; a later renderer must upload them afresh.
-        const_cast<Mesh*>(mesh)->gpuHandle = 0;
+        if (Mesh* m = b.owner.Get()) m->gpuHandle = 0;
     }
     for (auto& [handle, texture] : textures_) {
         if (Texture2D* t = texture.Get(); t && t->gpuHandle == handle) t->gpuHandle = 0;
@@ -260,6 +258,7 @@ bool GlRenderer::Initialize() {
 void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& screen) {
     if (!initialized_ || widthPx <= 0 || heightPx <= 0) return;
     ReleaseDeadTextures();
+    ReleaseDeadMeshes();
     glViewport(0, 0, widthPx, heightPx);
     viewportPx_ = {widthPx, heightPx};
     glDisable(GL_SCISSOR_TEST);
@@ -594,7 +593,11 @@ void GlRenderer::DrawText(const ScreenDrawList::TextRun& run) {
 
 const GlRenderer::MeshBuffers& GlRenderer::Buffers(const Mesh& mesh) {
     auto found = meshes_.find(&mesh);
-    if (found != meshes_.end()) return found->second;
+    if (found != meshes_.end()) {
+        if (found->second.owner.Get() == &mesh) return found->second;
+        DeleteBuffers(found->second);
+        meshes_.erase(found);
+    }
     // Interleaved position, normal, uv; a mesh missing normals or uvs gets zeros for them.
     std::vector<float> data;
     data.reserve(mesh.vertices.size() * 8);
@@ -625,7 +628,25 @@ const GlRenderer::MeshBuffers& GlRenderer::Buffers(const Mesh& mesh) {
     glBindVertexArray(0);
     b.indexCount = static_cast<GLsizei>(mesh.triangles.size());
     const_cast<Mesh&>(mesh).gpuHandle = b.vao;
+    b.owner = Ref<Mesh>(const_cast<Mesh*>(&mesh));
     return meshes_.emplace(&mesh, b).first->second;
+}
+
+void GlRenderer::DeleteBuffers(MeshBuffers& buffers) {
+    glDeleteVertexArrays(1, &buffers.vao);
+    glDeleteBuffers(1, &buffers.vbo);
+    glDeleteBuffers(1, &buffers.ebo);
+}
+
+void GlRenderer::ReleaseDeadMeshes() {
+    for (auto it = meshes_.begin(); it != meshes_.end();) {
+        if (it->second.owner) {
+            ++it;
+            continue;
+        }
+        DeleteBuffers(it->second);
+        it = meshes_.erase(it);
+    }
 }
 
 GLuint GlRenderer::TextureFor(Texture2D* texture) {

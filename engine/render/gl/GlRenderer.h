@@ -65,6 +65,8 @@ private:
         GLuint vbo = 0;
         GLuint ebo = 0;
         GLsizei indexCount = 0;
+        // The mesh uploaded: a model's meshes can be freed, and a new one made at the same address.
+        Ref<Mesh> owner;
     };
 
     // Locations read once when the programs are built.
@@ -103,6 +105,9 @@ private:
     GLuint TextureFor(Texture2D* texture);
     // Forgets uploads whose texture has been destroyed, so their GL textures go too.
     void ReleaseDeadTextures();
+    // Forgets the buffers of meshes that have been destroyed.
+    void ReleaseDeadMeshes();
+    static void DeleteBuffers(MeshBuffers& buffers);
     // The bake nearest `pixelSize` for the font, made on first use; null if the font is missing.
     const GlFontAtlas* Atlas(const std::string& font, float pixelSize);
 
