@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 FRAMES ?= 600
 
-.PHONY: play test deps build-release build-debug bench clean web web-serve test-web screenshots fuzz
+.PHONY: play test deps build-release build-debug bench clean web web-serve test-web screenshots fuzz drill soak
 
 deps:
 	@scripts/install-deps
@@ -59,3 +59,19 @@ FUZZ_SECONDS ?= 60
 
 fuzz:
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz
+
+# Hundreds of kill -9 of the autopilot while it stores progress; every store must stay intact and
+# keep every level reported written (KILLS, default 300).
+KILLS ?= 300
+
+drill: build-release
+	@TIDEWICK=build/release/tidewick scripts/kill-drill --kills $(KILLS)
+
+# The address and undefined-behaviour build of the autopilot for SOAK_LEVELS levels (default 50):
+# fails on any sanitizer report or on memory that grows level after level.
+SOAK_LEVELS ?= 50
+
+soak: deps
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS) --target tidewick
+	@TIDEWICK=build/asan/tidewick scripts/soak --levels $(SOAK_LEVELS)

@@ -41,12 +41,21 @@ inline Engine::Runtime& SharedRuntime() {
     return *runtime;
 }
 
-// A folder of this process for files an input is written to.
+// A folder of this process for files an input is written to; in memory where the system has such
+// a folder, since the store syncs every write and a disk would slow the run tenfold.
 inline const std::filesystem::path& ScratchFolder() {
     static const std::filesystem::path folder = [] {
         const char* tmp = std::getenv("TMPDIR");
-        auto made = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("tidewick-fuzz-" + std::to_string(::getpid()));
+        std::error_code ignored;
+        std::filesystem::path base = tmp && *tmp                                      ? tmp
+                                     : std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm"
+                                                                                   : "/tmp";
+        auto made = base / ("tidewick-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(made);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ScratchFolder(), ignored);
+        });
         return made;
     }();
     return folder;

@@ -65,16 +65,15 @@ std::unique_ptr<Mesh> Prism(int sides, float radius, float height, float turn = 
     for (int i = 0; i < sides; ++i) {
         const int j = (i + 1) % sides;
         const glm::vec3 mid = (top[static_cast<size_t>(i)] + top[static_cast<size_t>(j)]) * 0.5f;
-        AddFace(*mesh, {bottom[static_cast<size_t>(i)], bottom[static_cast<size_t>(j)], top[static_cast<size_t>(j)],
-                        top[static_cast<size_t>(i)]},
+        AddFace(*mesh,
+                {bottom[static_cast<size_t>(i)], bottom[static_cast<size_t>(j)], top[static_cast<size_t>(j)],
+                 top[static_cast<size_t>(i)]},
                 {mid.x, 0, mid.z});
     }
     return mesh;
 }
 
-glm::quat Yaw(float degrees) {
-    return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0));
-}
+glm::quat Yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
 
 struct Palette {
     int rust, steel, gold, dirt, red, paint;
@@ -112,7 +111,8 @@ void Wheel(GltfBuilder& b, const Meshes& m) {
     for (int i = 0; i < 4; ++i)
         b.AddNode("Spoke" + std::to_string(i), spokes, spoke, glm::vec3(0), Yaw(45.f * static_cast<float>(i)),
                   {1.7f, 0.12f, 0.1f});
-    AddDirt(b, root, b.AddMesh("Dirt", {{m.lump.get(), p.dirt}}), {{0.5f, 0.2f, 0.3f}, {-0.4f, 0.2f, -0.5f}, {0.1f, 0.2f, 0.7f}});
+    AddDirt(b, root, b.AddMesh("Dirt", {{m.lump.get(), p.dirt}}),
+            {{0.5f, 0.2f, 0.3f}, {-0.4f, 0.2f, -0.5f}, {0.1f, 0.2f, 0.7f}});
 }
 
 void StrongBox(GltfBuilder& b, const Meshes& m) {
@@ -124,11 +124,12 @@ void StrongBox(GltfBuilder& b, const Meshes& m) {
               {1.46f, 0.16f, 1.06f});
     const int band = b.AddMesh("Band", {{m.box.get(), p.gold}});
     for (int i = 0; i < 2; ++i)
-        b.AddNode("Band" + std::to_string(i), root, band, {i == 0 ? -0.45f : 0.45f, 0.05f, 0}, glm::quat(1, 0, 0, 0),
-                  {0.14f, 1.02f, 1.08f});
-    b.AddNode("Lock", root, b.AddMesh("Lock", {{m.box.get(), p.gold}}), {0, 0.3f, -0.52f}, glm::quat(1, 0, 0, 0),
-              {0.22f, 0.26f, 0.08f});
-    AddDirt(b, root, b.AddMesh("Dirt", {{m.lump.get(), p.dirt}}), {{0.3f, 0.65f, 0.2f}, {-0.4f, 0.65f, -0.2f}});
+        b.AddNode("Band" + std::to_string(i), root, band, {i == 0 ? -0.45f : 0.45f, 0.05f, 0},
+                  glm::quat(1, 0, 0, 0), {0.14f, 1.02f, 1.08f});
+    b.AddNode("Lock", root, b.AddMesh("Lock", {{m.box.get(), p.gold}}), {0, 0.3f, -0.52f},
+              glm::quat(1, 0, 0, 0), {0.22f, 0.26f, 0.08f});
+    AddDirt(b, root, b.AddMesh("Dirt", {{m.lump.get(), p.dirt}}),
+            {{0.3f, 0.65f, 0.2f}, {-0.4f, 0.65f, -0.2f}});
 }
 
 void Ring(GltfBuilder& b, const Meshes& m) {
@@ -140,13 +141,15 @@ void Ring(GltfBuilder& b, const Meshes& m) {
     for (int i = 0; i < kLinks; ++i) {
         const float a = 360.f * static_cast<float>(i) / kLinks;
         const glm::quat turn = Yaw(a);
-        b.AddNode("Link" + std::to_string(i), band, link, turn * glm::vec3(0.9f, 0, 0), turn, {0.2f, 0.2f, 0.45f});
+        b.AddNode("Link" + std::to_string(i), band, link, turn * glm::vec3(0.9f, 0, 0), turn,
+                  {0.2f, 0.2f, 0.45f});
     }
-    const int setting = b.AddNode("Setting", root, b.AddMesh("Setting", {{m.hub.get(), p.gold}}), {0.9f, 0.05f, 0},
-                                  glm::quat(1, 0, 0, 0), {1, 0.5f, 1});
+    const int setting = b.AddNode("Setting", root, b.AddMesh("Setting", {{m.hub.get(), p.gold}}),
+                                  {0.9f, 0.05f, 0}, glm::quat(1, 0, 0, 0), {1, 0.5f, 1});
     b.AddNode("Gem", setting, b.AddMesh("Gem", {{m.gem.get(), p.red}}), {0, 0.4f, 0}, glm::quat(1, 0, 0, 0),
               {1, 2, 1});
-    AddDirt(b, root, b.AddMesh("Dirt", {{m.lump.get(), p.dirt}}), {{-0.85f, 0.14f, 0.2f}, {0.1f, 0.14f, -0.9f}});
+    AddDirt(b, root, b.AddMesh("Dirt", {{m.lump.get(), p.dirt}}),
+            {{-0.85f, 0.14f, 0.2f}, {0.1f, 0.14f, -0.9f}});
 }
 
 void BigCoin(GltfBuilder& b, const Meshes& m) {
@@ -154,7 +157,8 @@ void BigCoin(GltfBuilder& b, const Meshes& m) {
     const int root = b.AddNode("BigCoin", -1, b.AddMesh("Coin", {{m.coin.get(), p.gold}}));
     b.AddNode("Emblem", root, b.AddMesh("Emblem", {{m.box.get(), p.gold}}), {0, 0.12f, 0}, Yaw(45),
               {0.7f, 0.06f, 0.7f});
-    AddDirt(b, root, b.AddMesh("Dirt", {{m.lump.get(), p.dirt}}), {{0.55f, 0.14f, 0.2f}, {-0.3f, 0.14f, -0.6f}, {-0.5f, 0.14f, 0.45f}});
+    AddDirt(b, root, b.AddMesh("Dirt", {{m.lump.get(), p.dirt}}),
+            {{0.55f, 0.14f, 0.2f}, {-0.3f, 0.14f, -0.6f}, {-0.5f, 0.14f, 0.45f}});
 }
 
 } // namespace

@@ -763,14 +763,22 @@ void PhysicsWorld::EvictBody(Rigidbody* rb) {
     // The body leaves the world before the shapes it uses are freed.
     rb->body_.reset();
     rb->compound_.reset();
-    for (Collider* c : rb->colliders_) {
-        c->owner_ = nullptr;
-        if (c->parked_) EvictCollider(c);
-    }
-    rb->colliders_.clear();
+    std::vector<Collider*> parts;
+    parts.swap(rb->colliders_);
     Unlist(rb->parked_ ? parkedBodies_ : bodies_, rb);
     rb->parked_ = false;
     rb->world_ = nullptr;
+    for (Collider* c : parts) {
+        c->owner_ = nullptr;
+        if (c->parked_) {
+            EvictCollider(c);
+        } else {
+            // A part still switched on (its body went while it was coming back) finds a new place.
+            c->childIndex_ = -1;
+            DetachFromWorld(c);
+            ResolveOwner(c);
+        }
+    }
 }
 
 void PhysicsWorld::EvictCollider(Collider* c) {

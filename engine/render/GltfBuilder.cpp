@@ -20,7 +20,8 @@ int AddAccessor(tinygltf::Model& model, const void* bytes, size_t size, size_t c
     view.byteOffset = data.size();
     view.byteLength = size;
     view.target = target;
-    data.insert(data.end(), static_cast<const unsigned char*>(bytes), static_cast<const unsigned char*>(bytes) + size);
+    data.insert(data.end(), static_cast<const unsigned char*>(bytes),
+                static_cast<const unsigned char*>(bytes) + size);
     model.bufferViews.push_back(view);
     tinygltf::Accessor accessor;
     accessor.bufferView = static_cast<int>(model.bufferViews.size()) - 1;
@@ -31,9 +32,7 @@ int AddAccessor(tinygltf::Model& model, const void* bytes, size_t size, size_t c
     return static_cast<int>(model.accessors.size()) - 1;
 }
 
-glm::vec3 Mirror(glm::vec3 v) {
-    return {v.x, v.y, -v.z};
-}
+glm::vec3 Mirror(glm::vec3 v) { return {v.x, v.y, -v.z}; }
 
 } // namespace
 

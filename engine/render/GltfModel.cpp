@@ -14,12 +14,8 @@ namespace Engine {
 namespace {
 
 // glTF to engine axes: a mirror along Z.
-glm::vec3 Mirror(glm::vec3 v) {
-    return {v.x, v.y, -v.z};
-}
-glm::quat Mirror(const glm::quat& q) {
-    return {q.w, -q.x, -q.y, q.z};
-}
+glm::vec3 Mirror(glm::vec3 v) { return {v.x, v.y, -v.z}; }
+glm::quat Mirror(const glm::quat& q) { return {q.w, -q.x, -q.y, q.z}; }
 
 // The accessor's elements as floats, `width` to an element; throws for data that is not there.
 std::vector<float> ReadFloats(const tinygltf::Model& model, int index, int width) {
@@ -48,7 +44,8 @@ std::vector<uint32_t> ReadIndices(const tinygltf::Model& model, int index) {
     const tinygltf::Accessor& a = model.accessors.at(static_cast<size_t>(index));
     const tinygltf::BufferView& view = model.bufferViews.at(static_cast<size_t>(a.bufferView));
     const std::vector<unsigned char>& data = model.buffers.at(static_cast<size_t>(view.buffer)).data;
-    const size_t size = static_cast<size_t>(tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(a.componentType)));
+    const size_t size =
+        static_cast<size_t>(tinygltf::GetComponentSizeInBytes(static_cast<uint32_t>(a.componentType)));
     const size_t stride = view.byteStride ? view.byteStride : size;
     const size_t start = view.byteOffset + a.byteOffset;
     if (a.type != TINYGLTF_TYPE_SCALAR || (size != 1 && size != 2 && size != 4))
@@ -94,7 +91,8 @@ std::unique_ptr<GltfModel> GltfModel::Load(const std::string& path, std::string&
             std::vector<Part> parts;
             for (const tinygltf::Primitive& p : file.meshes[m].primitives) {
                 if (p.mode != TINYGLTF_MODE_TRIANGLES)
-                    throw std::runtime_error("mesh " + std::to_string(m) + " has a piece that is not triangles");
+                    throw std::runtime_error("mesh " + std::to_string(m) +
+                                             " has a piece that is not triangles");
                 const auto position = p.attributes.find("POSITION");
                 if (position == p.attributes.end())
                     throw std::runtime_error("mesh " + std::to_string(m) + " has a piece without positions");
@@ -156,8 +154,9 @@ std::unique_ptr<GltfModel> GltfModel::Load(const std::string& path, std::string&
                 node.position = {static_cast<float>(n.translation[0]), static_cast<float>(n.translation[1]),
                                  static_cast<float>(n.translation[2])};
             if (n.rotation.size() == 4)
-                node.rotation = glm::quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
-                                          static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2]));
+                node.rotation =
+                    glm::quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
+                              static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2]));
             if (n.scale.size() == 3)
                 node.scale = {static_cast<float>(n.scale[0]), static_cast<float>(n.scale[1]),
                               static_cast<float>(n.scale[2])};

@@ -101,6 +101,8 @@ private:
     std::vector<std::unique_ptr<Component>> components_;
     std::vector<std::unique_ptr<GameObject>> ownedChildren_;
     Scene* scene_ = nullptr;
+    // Its place in its scene's roots while it is one; the scene keeps it.
+    size_t rootSlot_ = 0;
     std::string tag_ = "Untagged";
     int layer_ = 0;
     bool activeSelf_ = true;

@@ -1,7 +1,5 @@
 #include "engine/scene/Scene.h"
 
-#include <iterator>
-
 #include "engine/scene/GameObject.h"
 
 namespace Engine {
@@ -13,23 +11,44 @@ Scene::~Scene() = default;
 
 std::vector<GameObject*> Scene::GetRootGameObjects() const {
     std::vector<GameObject*> out;
-    out.reserve(roots_.size());
-    for (auto& r : roots_) out.push_back(r.get());
+    out.reserve(roots_.size() - holes_);
+    for (auto& r : roots_)
+        if (r) out.push_back(r.get());
     return out;
 }
 
-void Scene::AddRoot(std::unique_ptr<GameObject> object) { roots_.push_back(std::move(object)); }
+void Scene::AddRoot(std::unique_ptr<GameObject> object) {
+    object->rootSlot_ = roots_.size();
+    roots_.push_back(std::move(object));
+}
 
 std::unique_ptr<GameObject> Scene::TakeRoot(GameObject* object) {
-    // From the back: an unload takes the last root each time, and a root made and destroyed within
-    // a frame is near the end, so the usual removal costs the same however large the scene is.
-    for (auto it = roots_.rbegin(); it != roots_.rend(); ++it)
-        if (it->get() == object) {
-            auto owned = std::move(*it);
-            roots_.erase(std::next(it).base());
-            return owned;
+    const size_t i = object->rootSlot_;
+    if (i >= roots_.size() || roots_[i].get() != object) return nullptr;
+    auto owned = std::move(roots_[i]);
+    if (i + 1 < roots_.size()) {
+        ++holes_;
+        if (holes_ * 2 >= roots_.size()) SqueezeRoots();
+        return owned;
+    }
+    roots_.pop_back();
+    while (!roots_.empty() && !roots_.back()) {
+        roots_.pop_back();
+        --holes_;
+    }
+    return owned;
+}
+
+void Scene::SqueezeRoots() {
+    size_t kept = 0;
+    for (auto& r : roots_)
+        if (r) {
+            r->rootSlot_ = kept;
+            if (&roots_[kept] != &r) roots_[kept] = std::move(r);
+            ++kept;
         }
-    return nullptr;
+    roots_.resize(kept);
+    holes_ = 0;
 }
 
 } // namespace Engine

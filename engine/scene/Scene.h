@@ -17,7 +17,7 @@ public:
     const std::string& path() const { return path_; }
     int handle() const { return handle_; }
     bool isLoaded() const { return loaded_; }
-    int rootCount() const { return static_cast<int>(roots_.size()); }
+    int rootCount() const { return static_cast<int>(roots_.size() - holes_); }
     std::vector<GameObject*> GetRootGameObjects() const;
 
 private:
@@ -27,13 +27,18 @@ private:
     friend class SceneBuilderAccess;
 
     void AddRoot(std::unique_ptr<GameObject> object);
+    // Constant time: the root leaves a hole in its place, and the holes are squeezed out once they
+    // are as many as the roots, so the order of the rest is kept.
     std::unique_ptr<GameObject> TakeRoot(GameObject* object);
+    void SqueezeRoots();
 
     std::string name_;
     std::string path_;
     int handle_;
     bool loaded_ = false;
+    // In the order they were added; null where a root has left. The last one is never null.
     std::vector<std::unique_ptr<GameObject>> roots_;
+    size_t holes_ = 0;
 };
 
 } // namespace Engine

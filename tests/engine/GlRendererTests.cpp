@@ -420,7 +420,8 @@ TEST_F(GlRendererTest, AMeshFromAGlbDrawsWhereItsNodeSays) {
     GltfBuilder builder;
     const int material = builder.AddMaterial("Red", red);
     const int box = builder.AddMesh("Box", {{Mesh::Primitive("Cube"), material}});
-    const int group = builder.AddNode("Group", -1, -1, {2, 0, 0}, glm::angleAxis(glm::radians(90.f), glm::vec3(0, 0, 1)));
+    const int group =
+        builder.AddNode("Group", -1, -1, {2, 0, 0}, glm::angleAxis(glm::radians(90.f), glm::vec3(0, 0, 1)));
     builder.AddNode("Box", group, box, {0, 1.5f, 0}, glm::quat(1, 0, 0, 0), glm::vec3(0.8f));
     const std::string path = ::testing::TempDir() + "tidewick_node_test.glb";
     std::string error;

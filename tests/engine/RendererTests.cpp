@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <glm/geometric.hpp>
+#include <tiny_gltf.h>
 
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
@@ -422,8 +423,9 @@ TEST_F(RendererTest, AFileThatIsNoModelIsAnErrorNamingIt) {
 TEST_F(RendererTest, ModelsKeepTheirPiecesMaterialsAndNodes) {
     GltfBuilder builder;
     const glm::vec4 gold{1, 0.8f, 0.15f, 1}, ruby{0.9f, 0.1f, 0.2f, 1};
-    const int pair = builder.AddMesh("Pair", {{Mesh::Primitive("Cube"), builder.AddMaterial("Gold", gold)},
-                                              {Mesh::Primitive("Sphere"), builder.AddMaterial("Ruby", ruby)}});
+    const int pair =
+        builder.AddMesh("Pair", {{Mesh::Primitive("Cube"), builder.AddMaterial("Gold", gold)},
+                                 {Mesh::Primitive("Sphere"), builder.AddMaterial("Ruby", ruby)}});
     builder.AddNode("Trinket", -1, pair, {1, 2, 3});
     const std::string path = ::testing::TempDir() + "tidewick_pieces.glb";
     std::string error;
@@ -435,6 +437,12 @@ TEST_F(RendererTest, ModelsKeepTheirPiecesMaterialsAndNodes) {
     EXPECT_EQ(model->meshes()[0][1].mesh->vertices.size(), Mesh::Primitive("Sphere")->vertices.size());
     Transform& trinket = *model->Instantiate("Model")->transform().GetChild(0);
     EXPECT_EQ(trinket.position(), glm::vec3(1, 2, 3)) << "a position comes back as it was written";
+    tinygltf::TinyGLTF reader;
+    tinygltf::Model raw;
+    std::string warning;
+    ASSERT_TRUE(reader.LoadBinaryFromFile(&raw, &error, &warning, path)) << error;
+    EXPECT_EQ(raw.nodes[0].translation, (std::vector<double>{1, 2, -3}))
+        << "in the file it stands in glTF's right-handed axes, mirrored along Z";
     ASSERT_EQ(trinket.childCount(), 2);
     for (int i = 0; i < 2; ++i) {
         auto* r = trinket.GetChild(i)->gameObject().GetComponent<MeshRenderer>();

@@ -509,7 +509,8 @@ TEST_F(RopeRigTest, TheDrawnLineFollowsTheRopeFromTheTipToTheMagnetEveryFrame) {
         Frames(5);
         ASSERT_EQ(line->positionCount(), rope->particleCount());
         for (int i = 0; i < rope->particleCount(); ++i)
-            EXPECT_EQ(line->positions()[static_cast<size_t>(i)], rope->GetParticlePosition(i)) << "particle " << i;
+            EXPECT_EQ(line->positions()[static_cast<size_t>(i)], rope->GetParticlePosition(i))
+                << "particle " << i;
         ExpectNear(line->positions().front(), Obj("Tip").position(), 1e-3f);
         ExpectNear(line->positions().back(), Obj("MagnetEnd").position(), 1e-3f);
     }
