@@ -12,6 +12,7 @@
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Window.h"
 #include "engine/runtime/WindowRenderer.h"
+#include "engine/runtime/WindowHabits.h"
 #include "engine/runtime/WindowedLoop.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/publisher/PublisherSdk.h"
@@ -44,10 +45,19 @@ int main(int argc, char** argv) {
     // GL objects while the context is still there.
     std::unique_ptr<Engine::Window> window;
     std::unique_ptr<Engine::WindowRenderer> renderer;
+    const std::string prefsPath =
+        cl->prefsPath.empty() ? Engine::PreferenceStore::DefaultPath() : cl->prefsPath;
     if (!cl->headless) {
         Engine::WindowOptions windowOptions;
         if (cl->width > 0) windowOptions.width = cl->width;
         if (cl->height > 0) windowOptions.height = cl->height;
+        if (cl->width <= 0 || cl->height <= 0) {
+            // The window opens before the runtime and its store: a look in the file, closed again.
+            auto store = Engine::PreferenceStore::Open(prefsPath);
+            if (store)
+                Engine::WindowHabits::ApplyRememberedSize(*store, cl->width > 0, cl->height > 0,
+                                                          windowOptions);
+        }
         std::string reason;
         window = Engine::Window::TryOpen(windowOptions, reason);
         if (!window) {
@@ -76,7 +86,7 @@ int main(int argc, char** argv) {
     options.headless = !window;
     options.seed = cl->seed;
     options.defaultSystems = true;
-    options.prefsPath = cl->prefsPath.empty() ? Engine::PreferenceStore::DefaultPath() : cl->prefsPath;
+    options.prefsPath = prefsPath;
     if (!cl->analyticsPath.empty()) Engine::PublisherSdk::SetLogPath(cl->analyticsPath);
     // Everything start-up builds is inside the error handling: building the runtime already reads
     // files (the physics settings), and a broken one must end the run with its name, not an abort.

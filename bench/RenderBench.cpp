@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/gl/GlRenderSystem.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/HiddenGlContext.h"
@@ -23,6 +25,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiDrawList.h"
 
+#include "bench/AllocationCounter.h"
+
 namespace {
 
 // Something on every object that draws nothing, as most of a real scene's components do.
@@ -33,7 +37,7 @@ struct RenderBenchProp : Engine::Component {};
 // every so many carrying a lit cube so that `renderers` of them draw, under a HUD of ten images
 // and ten labels. The last argument is the frame's width in pixels (a 9:16 portrait frame): a tiny
 // frame leaves mostly the cost of finding and submitting the draws, a phone-sized one adds the drawing.
-void BM_RenderFrame(benchmark::State& state) {
+void RenderFrames(benchmark::State& state, float renderScale) {
     const int objects = static_cast<int>(state.range(0));
     const int renderers = static_cast<int>(state.range(1));
     const int width = static_cast<int>(state.range(2)), height = width * 16 / 9;
@@ -101,17 +105,30 @@ void BM_RenderFrame(benchmark::State& state) {
             label->alignment = Engine::TextAnchor::MiddleCenter;
         }
 
-        Engine::GlRenderSystem system(&renderer, Engine::UiDrawList::Build);
+        Engine::RenderSettings settings;
+        settings.SetRenderScale(renderScale);
+        Engine::GlRenderSystem system(&renderer, Engine::UiDrawList::Build, &settings);
         system.Render();
         glFinish();
+        const long allocationsBefore = Bench::HeapAllocations();
         for (auto _ : state) {
             system.Render();
             glFinish();
         }
+        const long allocations = Bench::HeapAllocations() - allocationsBefore;
         state.counters["objects"] = objects;
         state.counters["renderers"] = renderers;
+        state.counters["draws"] = renderer.drawCalls();
+        state.counters["allocs/frame"] =
+            static_cast<double>(allocations) /
+            static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
     }
 }
+
+void BM_RenderFrame(benchmark::State& state) { RenderFrames(state, 1.f); }
+
+// The same frame with the world drawn at half the window's size and stretched over it.
+void BM_RenderFrameHalfScale(benchmark::State& state) { RenderFrames(state, 0.5f); }
 BENCHMARK(BM_RenderFrame)
     ->Args({1000, 100, 16})
     ->Args({5000, 100, 16})
@@ -119,5 +136,6 @@ BENCHMARK(BM_RenderFrame)
     ->Args({1000, 100, 540})
     ->Args({1000, 1000, 540})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RenderFrameHalfScale)->Args({1000, 1000, 540})->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -1,7 +1,9 @@
 // The preference store's typed reads over values it did not write: rows of any key, type tag and
 // SQLite value are put into a store file behind its back (as a hand edit or damage SQLite cannot
 // see would), then every key is read as each type, with and without limits.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
 #include <sqlite3.h>
@@ -27,7 +29,8 @@ void InsertRows(const std::string& path, FuzzedDataProvider& input, std::vector<
     int rows = input.ConsumeIntegralInRange(0, 8);
     for (int i = 0; i < rows && input.remaining_bytes() > 0; ++i) {
         std::string key = input.ConsumeRandomLengthString(16);
-        keys.push_back(key);
+        // A key given again replaces its row; it is read (and limited) once.
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
         sqlite3_bind_text(insert, 1, key.c_str(), -1, SQLITE_TRANSIENT);
         // Mostly the store's own tags (1 int, 2 float, 3 string), sometimes one it never writes.
         sqlite3_bind_int(insert, 2, input.ConsumeBool() ? input.ConsumeIntegralInRange(1, 3) : input.ConsumeIntegral<int>());
@@ -101,8 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         store->HasKey(keys[i]);
         if (limits[i].set) {
             const auto& limit = limits[i];
-            if (asInt != intDefault && (asInt < limit.min || asInt > limit.max)) std::abort();
-            if (asFloat != floatDefault && !(asFloat >= limit.min && asFloat <= limit.max)) std::abort();
+            bool intOutside = asInt != intDefault && (asInt < limit.min || asInt > limit.max);
+            bool floatOutside = asFloat != floatDefault && !(asFloat >= limit.min && asFloat <= limit.max);
+            if (intOutside || floatOutside) {
+                std::fprintf(stderr, "key \"%s\" limited to [%.9g, %.9g] (%s) read as int %d, float %.9g\n",
+                             keys[i].c_str(), limit.min, limit.max, limit.isInt ? "int" : "float", asInt,
+                             double(asFloat));
+                std::abort();
+            }
         }
     }
     return 0;

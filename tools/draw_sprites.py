@@ -96,6 +96,25 @@ def cursor_ring():
     return size, size, pixel
 
 
+def cursor_ring_far():
+    """The cursor ring broken into dashes: shown while the object is too far to hold, so the ring
+    reads as far by its shape and not only by its red tint."""
+    size = 200
+    dashes = 8
+
+    def pixel(x, y):
+        outer = disc(100, 100, 96, x, y)
+        inner = disc(100, 100, 82, x, y)
+        turn = (math.atan2(y + 0.5 - 100, x + 0.5 - 100) / (2 * math.pi)) % 1.0
+        # Each dash fills the first 55% of its share of the turn; a pixel of soft edge either side.
+        along = (turn * dashes) % 1.0
+        edge = 1.0 / (2 * math.pi * 89 / dashes)
+        gap = min(max(0.0, min(along, 0.55 - along) / edge + 0.5), 1.0)
+        return bytes((255, 255, 255, int(255 * max(0.0, outer - inner) * gap)))
+
+    return size, size, pixel
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
@@ -107,6 +126,7 @@ def main():
     write_png(out / "Coin.png", *coin_icon())
     write_png(out / "TransitionHole.png", *transition_hole())
     write_png(out / "CursorRing.png", *cursor_ring())
+    write_png(out / "CursorRingFar.png", *cursor_ring_far())
 
 
 if __name__ == "__main__":

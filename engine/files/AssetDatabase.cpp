@@ -44,7 +44,10 @@ AssetDatabase::~AssetDatabase() = default;
 
 // Paths come from files: a name the system refuses (too long, a bad character) is simply not
 // there, never an exception.
-std::string AssetDatabase::FullPath(const std::string& path) const {
+// A path may name a part of a file after '#' ("Models/Wheel.glb#Tyre"); the part is the loader's
+// business, the file is found as any other.
+std::string AssetDatabase::FullPath(const std::string& pathAndPart) const {
+    const std::string path = pathAndPart.substr(0, pathAndPart.find('#'));
     for (auto& r : roots_) {
         fs::path p = fs::path(r) / path;
         std::error_code ec;

@@ -164,6 +164,7 @@ void Window::UpdateSize() {
     int pointsW = 0, pointsH = 0;
     SDL_GetWindowSize(window_, &pointsW, &pointsH);
     SDL_GL_GetDrawableSize(window_, &pixelWidth_, &pixelHeight_);
+    if (!fullscreen_) windowedSize_ = {pointsW, pointsH};
     pointsToPixels_ = {pointsW > 0 ? float(pixelWidth_) / float(pointsW) : 1.f,
                        pointsH > 0 ? float(pixelHeight_) / float(pointsH) : 1.f};
     if (Context::TryCurrent()) PublishScreen();
@@ -172,6 +173,30 @@ void Window::UpdateSize() {
 void Window::PublishScreen() const {
     Screen::SetSize(pixelWidth_, pixelHeight_);
     if (dpi_ > 0) Screen::SetDpi(dpi_);
+}
+
+void Window::ToggleFullscreen() {
+    const bool want = !fullscreen_;
+    if (SDL_SetWindowFullscreen(window_, want ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log::Warning(std::string("cannot change full screen: ") + SDL_GetError());
+        return;
+    }
+    fullscreen_ = want;
+    UpdateSize();
+}
+
+bool Window::PressTaken() { return keys_ && keys_->OnPress(); }
+
+void Window::HandleKey(const SDL_Event& e) {
+    const SDL_Keycode key = e.key.keysym.sym;
+    const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+    if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) {
+        // Held keys repeat; one press is one toggle.
+        if (!e.key.repeat) ToggleFullscreen();
+        return;
+    }
+    if (!keys_ || e.key.repeat) return;
+    keys_->OnKey(key == SDLK_ESCAPE ? WindowKey::Escape : key == SDLK_m ? WindowKey::Mute : WindowKey::Other);
 }
 
 glm::vec2 Window::ToPixels(float x, float y) const {
@@ -252,6 +277,7 @@ void Window::Handle(const SDL_Event& e) {
         if (e.button.which == SDL_TOUCH_MOUSEID) break;
         int button = EngineButton(e.button.button);
         if (button < 0) break;
+        if (e.type == SDL_MOUSEBUTTONDOWN && PressTaken()) break;
         glm::vec2 p = ToPixels(float(e.button.x), float(e.button.y));
         Push(e.type == SDL_MOUSEBUTTONDOWN ? PlatformEvent::MouseDown(button, p)
                                            : PlatformEvent::MouseUp(button, p));
@@ -266,6 +292,7 @@ void Window::Handle(const SDL_Event& e) {
     case SDL_FINGERMOTION: {
         // Finger positions are fractions of the window.
         glm::vec2 p{e.tfinger.x * float(pixelWidth_), (1.f - e.tfinger.y) * float(pixelHeight_)};
+        if (e.type == SDL_FINGERDOWN && PressTaken()) break;
         int slot = FingerSlot(e.tfinger.touchId, e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
         if (slot < 0) break;
         if (e.type == SDL_FINGERDOWN) {
@@ -278,6 +305,9 @@ void Window::Handle(const SDL_Event& e) {
         }
         break;
     }
+    case SDL_KEYDOWN:
+        HandleKey(e);
+        break;
     case SDL_CONTROLLERDEVICEADDED:
         OpenController(e.cdevice.which);
         break;

@@ -5,6 +5,9 @@
 #include <string>
 
 #include <glm/vec2.hpp>
+#include <glm/ext/vector_int2.hpp>
+
+#include "engine/platform/WindowKeyListener.h"
 
 struct SDL_Window;
 union SDL_Event;
@@ -57,10 +60,23 @@ public:
     // resizes call it from then on.
     void PublishScreen() const;
 
+    // Escape, M and any key or press while paused go to `listener` first (null: none). It must
+    // outlive the window's event pumping or be cleared before it goes.
+    void SetKeyListener(WindowKeyListener* listener) { keys_ = listener; }
+    // F11 and Alt+Enter call this: the desktop's full screen, or back to the window as it was.
+    void ToggleFullscreen();
+    bool fullscreen() const { return fullscreen_; }
+    // The size in screen coordinates the window has, or had before it went full screen: the size
+    // worth opening with next time.
+    glm::ivec2 windowedSize() const { return windowedSize_; }
+
 private:
     Window() = default;
     void Handle(const SDL_Event& event);
     void UpdateSize();
+    void HandleKey(const SDL_Event& event);
+    // Lets the key listener take a press before the game does.
+    bool PressTaken();
     // SDL's window coordinates (origin top-left, in points) to the engine's (bottom-left, pixels).
     glm::vec2 ToPixels(float x, float y) const;
     // The engine numbers fingers from 0 in touch order; SDL's ids are arbitrary.
@@ -81,6 +97,9 @@ private:
     int vSyncCount_ = 0;
     bool vSyncActive_ = false;
     bool ownsHaptics_ = false;
+    WindowKeyListener* keys_ = nullptr;
+    bool fullscreen_ = false;
+    glm::ivec2 windowedSize_{0};
 };
 
 } // namespace Engine

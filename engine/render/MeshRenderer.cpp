@@ -14,6 +14,7 @@ void MeshRenderer::Awake() {
 void MeshRenderer::VisitFields(FieldVisitor& v) {
     Renderer::VisitFields(v);
     v.Field("mesh", mesh);
+    v.Field("model", meshObject_);
 }
 
 } // namespace Engine

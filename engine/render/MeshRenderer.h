@@ -8,14 +8,19 @@
 namespace Engine {
 
 // Draws a mesh with the renderer's materials: one of the built-in shapes, named in `mesh`, or a
-// mesh given in code (a piece of a loaded model), which takes precedence.
+// mesh of a model file (`model`, "Models/Wheel.glb#Tyre") or given in code, which takes precedence.
+// A model's mesh that loaded empty (a build that reads no models) leaves the built-in shape to
+// draw, so a template names both and looks right everywhere.
 class MeshRenderer final : public Renderer {
 public:
     // A primitive name ("Cube", "Sphere"...); empty draws nothing.
     std::string mesh;
 
     // The mesh given in code while it lives, else the shared primitive `mesh` names, else null.
-    Mesh* sharedMesh() const { return meshObject_ ? meshObject_.Get() : Mesh::Primitive(mesh); }
+    Mesh* sharedMesh() const {
+        Mesh* given = meshObject_.Get();
+        return given && !given->triangles.empty() ? given : Mesh::Primitive(mesh);
+    }
     void SetSharedMesh(Mesh* m) { meshObject_ = Ref<Mesh>(m); }
 
     // A misspelt name would otherwise just draw nothing; say so once when the object wakes.

@@ -2,6 +2,7 @@
 
 #include "engine/animation/AnimationTypes.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/render/GltfAssets.h"
 #include "engine/render/RenderAssets.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/audio/AudioTypes.h"
@@ -26,6 +27,7 @@ void RegisterEngineTypes() {
 
 void RegisterEngineLoaders(Runtime& runtime) {
     RegisterRenderAssetLoaders(runtime.Assets());
+    RegisterModelLoaders(runtime.Assets());
     RegisterAudioAssetLoaders(runtime.Assets());
 }
 

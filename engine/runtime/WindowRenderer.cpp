@@ -1,11 +1,15 @@
 #include "engine/runtime/WindowRenderer.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "engine/runtime/Runtime.h"
+#include "engine/files/AssetDatabase.h"
 #include "engine/platform/Window.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/gl/GlRenderSystem.h"
 #include "engine/render/gl/GlRenderer.h"
+#include "engine/ui/DebugOverlay.h"
 
 namespace Engine {
 
@@ -24,7 +28,22 @@ std::unique_ptr<WindowRenderer> WindowRenderer::Create(const Window& window, std
 }
 
 void WindowRenderer::Attach(Runtime& runtime, ScreenDrawList::Builder screen) {
-    runtime.AddSystem(std::make_unique<GlRenderSystem>(renderer_.get(), std::move(screen)));
+    // The settings are the shared asset the game's resolution governor changes.
+    RenderSettings* settings = runtime.Assets().Exists(RenderSettings::kPath)
+                                   ? runtime.Assets().Load<RenderSettings>(RenderSettings::kPath)
+                                   : nullptr;
+    // The renderer's own cost joins the debug readouts, a frame late as it is measured while drawing.
+    ScreenDrawList::Builder withReadout = [renderer = renderer_.get(), screen = std::move(screen)](
+                                              ScreenDrawList& out, int widthPx, int heightPx) {
+        if (DebugOverlay::enabled()) {
+            char text[64];
+            std::snprintf(text, sizeof text, "draws %d  render %.2f ms", renderer->drawCalls(),
+                          renderer->frameCpuSeconds() * 1000.0);
+            DebugOverlay::Label(glm::vec2(8, 40), text, glm::vec4(1, 1, 0.6f, 1));
+        }
+        if (screen) screen(out, widthPx, heightPx);
+    };
+    runtime.AddSystem(std::make_unique<GlRenderSystem>(renderer_.get(), std::move(withReadout), settings));
 }
 
 bool WindowRenderer::WriteScreenshot(const std::string& path, std::string& error) const {

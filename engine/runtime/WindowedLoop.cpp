@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #ifdef __EMSCRIPTEN__
@@ -11,10 +12,16 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Window.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/runtime/WindowHabits.h"
 
 namespace Engine {
 
-WindowedLoop::WindowedLoop(Runtime& runtime, Window& window) : runtime_(runtime), window_(window) {}
+WindowedLoop::WindowedLoop(Runtime& runtime, Window& window)
+    : runtime_(runtime), window_(window), habits_(runtime.AddSystem(std::make_unique<WindowHabits>())) {
+    window_.SetKeyListener(habits_);
+}
+
+WindowedLoop::~WindowedLoop() { window_.SetKeyListener(nullptr); }
 
 bool WindowedLoop::Frame(Clock::time_point start, int64_t frames, const LastFrameHook& atLastFrame) {
     // The first frame has no previous one to measure against; it gets the length of the frame
@@ -28,7 +35,8 @@ bool WindowedLoop::Frame(Clock::time_point start, int64_t frames, const LastFram
 
     if (Time::vSyncCount() != window_.vSyncCount()) window_.SetVSyncCount(Time::vSyncCount());
     window_.PumpEvents();
-    runtime_.Frame(realDelta);
+    // A paused game is still drawn, and nothing in it moves.
+    runtime_.Frame(habits_->FrameTime(realDelta));
     ++ran_;
     if (afterFrame_) afterFrame_(ran_);
 
@@ -54,6 +62,8 @@ int64_t WindowedLoop::Run(int64_t frames, const LastFrameHook& atLastFrame) {
         else
             schedule_.Reset();
     }
+    const glm::ivec2 size = window_.windowedSize();
+    WindowHabits::RememberSize(runtime_.Prefs(), size.x, size.y);
     return ran_;
 }
 

@@ -10,6 +10,7 @@ namespace Engine {
 
 class Runtime;
 class Window;
+class WindowHabits;
 
 // The frame loop of a windowed run: platform events, a frame of the engine on the measured real
 // time, then the picture goes to the screen. The render systems in the runtime draw during the
@@ -21,7 +22,11 @@ class Window;
 // so sleeping late does not slow the rate down (a rate of 0 or less leaves the frames unpaced).
 class WindowedLoop {
 public:
+    // Adds the window's habits (pause, mute, remembered size) to `runtime` for the loop's life.
     WindowedLoop(Runtime& runtime, Window& window);
+    ~WindowedLoop();
+    WindowedLoop(const WindowedLoop&) = delete;
+    WindowedLoop& operator=(const WindowedLoop&) = delete;
 
     // Called once, after the last frame has been drawn and before it is shown, while the back
     // buffer still holds it (screenshots read it there).
@@ -44,6 +49,7 @@ private:
 
     Runtime& runtime_;
     Window& window_;
+    WindowHabits* habits_ = nullptr;
     int64_t ran_ = 0;
     Clock::time_point previousStart_;
     FrameSchedule schedule_;

@@ -7,8 +7,10 @@
 
 #include <glm/geometric.hpp>
 
+#include "engine/core/Context.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
+#include "engine/files/AssetDatabase.h"
 #include "engine/files/FieldVisitor.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/Objects.h"
@@ -63,6 +65,8 @@ void MagnetController::VisitFields(Engine::FieldVisitor& v) {
     v.Field("magnetParticleTransforms", magnetParticleTransforms);
     v.Field("cursorTransform", cursorTransform);
     v.Field("cursorSpriteRenderer", cursorSpriteRenderer);
+    v.Field("closeCursorSprite", closeCursorSprite);
+    v.Field("farCursorSprite", farCursorSprite);
     v.Field("cursorScaleTranform", cursorScaleTranform);
     v.Field("magnetLevelUpParticle", magnetLevelUpParticle);
     v.Field("magnetScaleTransform", magnetScaleTransform);
@@ -245,13 +249,25 @@ void MagnetController::SetParticleColor() {
     }
 }
 
+void MagnetController::ShowCursorSprite(bool close) {
+    Engine::SpriteRenderer* ring = cursorSpriteRenderer.Get();
+    if (!ring) return;
+    if (!closeCursorSprite) closeCursorSprite = ring->sprite;
+    if (!farCursorSprite)
+        if (auto* assets = Engine::Context::Current().Get<Engine::AssetDatabase>())
+            farCursorSprite = Engine::Ref<Engine::Sprite>(assets->Load<Engine::Sprite>(kFarCursorSprite));
+    ring->sprite = close ? closeCursorSprite : farCursorSprite;
+}
+
 void MagnetController::GreenColor() {
     targetCursorColor = greenColor;
+    ShowCursorSprite(true);
     if (hapticController) hapticController->Vibrate(Engine::HapticTypes::Failure);
 }
 
 void MagnetController::RedColor() {
     targetCursorColor = redColor;
+    ShowCursorSprite(false);
     if (hapticController) hapticController->Vibrate(Engine::HapticTypes::Failure);
 }
 

@@ -61,6 +61,7 @@ public:
     bool IsCursorOpen() const { return cursorOpen; }
     bool ColorChangeRed() const { return colorChangeRed; }
     glm::vec4 TargetCursorColor() const { return targetCursorColor; }
+    static constexpr const char* kFarCursorSprite = "Sprites/CursorRingFar.png";
     Collectable* LastCollectable() const { return lastCollectable.Get(); }
     Engine::Transform* MagnetTargetBigObjectPoint() const { return magnetTargetBigObjectPoint.Get(); }
     float ProgressValue() const { return progressValue; }
@@ -81,6 +82,7 @@ private:
     void SetParticleColor();
     void RedColor();
     void GreenColor();
+    void ShowCursorSprite(bool close);
     void LevelUp();
     struct Payout;
     void PayoutTick(Payout& record);
@@ -101,6 +103,11 @@ private:
     std::vector<Engine::Ref<Engine::Transform>> magnetParticleTransforms;
     Engine::Ref<Engine::Transform> cursorTransform;
     Engine::Ref<Engine::SpriteRenderer> cursorSpriteRenderer;
+    // The ring's shape says near or far as well as its colour, for players who cannot tell the
+    // green from the red: whole when near, broken when far. Unset, near is the renderer's own
+    // sprite and far the broken ring of the game's sprites.
+    Engine::Ref<Engine::Sprite> closeCursorSprite;
+    Engine::Ref<Engine::Sprite> farCursorSprite;
     Engine::Ref<Engine::Transform> cursorScaleTranform;
     Engine::Ref<Engine::ParticleSystem> magnetLevelUpParticle;
     Engine::Ref<Engine::Transform> magnetScaleTransform;

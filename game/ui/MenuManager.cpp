@@ -23,6 +23,7 @@ void MenuManager::VisitFields(Engine::FieldVisitor& v) {
     v.Field("failPanel", failPanel);
     v.Field("successPanel", successPanel);
     v.Field("tutorial", tutorial);
+    v.Field("upgrades", upgrades);
 }
 
 void MenuManager::Awake() {
@@ -49,6 +50,7 @@ void MenuManager::Initialize() {
 }
 
 void MenuManager::StartPanelActive() {
+    if (upgrades) upgrades->SetActive(true);
     if (MainManager::Instance()->EditorGameSettings()->controllerType != ControllerType::None && tutorial)
         tutorial->SetActive(true);
 }
@@ -63,6 +65,7 @@ void MenuManager::LevelLoaded(Events::EventArgs*) {
 void MenuManager::LevelStart(Events::EventArgs*) {
     if (auto* restart = gamePanel->RestartButton()) restart->SetActive(true);
     if (tutorial) tutorial->SetActive(false);
+    if (upgrades) upgrades->SetActive(false);
     youWin = false;
     gameOver = false;
 }
@@ -107,6 +110,7 @@ void MenuManager::LevelRestart(Events::EventArgs*) {
 Engine::Routine MenuManager::PostLevelRestart() {
     co_await Engine::WaitForSeconds{0.5f};
     if (tutorial) tutorial->SetActive(true);
+    if (upgrades) upgrades->SetActive(true);
     failPanel->Disappear();
     successPanel->Disappear();
     gamePanel->Appear(nullptr);

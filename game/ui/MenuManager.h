@@ -55,6 +55,9 @@ private:
     Engine::Ref<Menu::PanelManager> failPanel;
     Engine::Ref<Menu::PanelManager> successPanel;
     Engine::Ref<Engine::GameObject> tutorial;
+    // The upgrade row: bought between rounds, so shown with the start prompt and hidden in play,
+    // where a tap meant for the line would buy instead.
+    Engine::Ref<Engine::GameObject> upgrades;
     // Counts level ends: a result panel whose delay runs out after its level has ended is not shown.
     int levelEnds = 0;
     bool youWin = false;

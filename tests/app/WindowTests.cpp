@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <sys/wait.h>
+#include <tuple>
 #include <vector>
 
 #include "engine/render/Texture2D.h"
@@ -117,5 +118,28 @@ TEST(Window, BadWindowSizesPrintTheUsageAndExitWithTwo) {
         ProgramRun r = RunProgram(args);
         EXPECT_EQ(r.exitCode, 2) << args;
         EXPECT_NE(r.output.find("usage: tidewick"), std::string::npos) << args << "\n" << r.output;
+    }
+}
+
+// The size a window closes at is the size the next run opens at, unless that run names one.
+TEST(Window, TheWindowOpensAtTheSizeItWasLeftAt) {
+    const std::string prefs = testing::TempDir() + "tidewick_window_size.db";
+    const std::string shot = testing::TempDir() + "tidewick_window_size.png";
+    std::filesystem::remove(prefs);
+    const std::string quiet = " --analytics /dev/null --prefs " + prefs;
+    std::string skipped;
+    auto first = RunWindowed("--frames 10 --width 300 --height 500" + quiet, skipped);
+    if (!first) GTEST_SKIP() << "no GL display here:" << skipped;
+    ASSERT_EQ(first->exitCode, 0) << first->output;
+
+    for (auto [args, width, height] :
+         {std::tuple<std::string, int, int>{"", 300, 500}, {" --width 360 --height 640", 360, 640}}) {
+        std::filesystem::remove(shot);
+        auto run = RunWindowed("--frames 10 --screenshot " + shot + args + quiet, skipped);
+        ASSERT_TRUE(run && run->exitCode == 0) << (run ? run->output : skipped);
+        auto image = Engine::Texture2D::LoadPng(shot);
+        ASSERT_NE(image, nullptr) << run->output;
+        EXPECT_EQ(image->width(), width) << args;
+        EXPECT_EQ(image->height(), height) << args;
     }
 }

@@ -14,6 +14,7 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/ScreenDrawList.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/SpriteRenderer.h"
@@ -93,10 +94,10 @@ protected:
         return r;
     }
 
-    void Render() {
+    void Render(float renderScale = 1.f) {
         ScreenDrawList screen;
         UiDrawList::Build(screen, kWidth, kHeight);
-        renderer->RenderFrame(kWidth, kHeight, screen);
+        renderer->RenderFrame(kWidth, kHeight, screen, renderScale);
         pixels = renderer->ReadPixels(kWidth, kHeight);
         ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight * 4));
         if (const char* dir = std::getenv("TIDEWICK_RENDER_DUMP")) {
@@ -329,6 +330,58 @@ TEST_F(GlRendererTest, TheRenderSystemDrawsTheBuiltScreenListOverTheWorld) {
     EXPECT_TRUE(Near(At(135, 240), green)) << "the screen list covers the cube";
     EXPECT_FALSE(Near(At(135, 190), green)) << "and only where it was placed";
     EXPECT_FALSE(Near(At(135, 190), kBackground)) << "the cube is drawn around it";
+}
+
+TEST_F(GlRendererTest, ARenderScaleDrawsTheWorldSmallerAndStretchesItWhileTheUiStaysSharp) {
+    // Off the centre, so a picture stretched upside down or mirrored would miss it.
+    AddShape("Cube", {1.5f, 2.f, 0}, 2, {0.9f, 0.1f, 0.1f, 1});
+    const glm::ivec2 cube = glm::ivec2(glm::vec2(camera->WorldToScreenPoint({1.5f, 2.f, 0})));
+    const glm::vec4 green{0.1f, 0.8f, 0.2f, 1};
+    // The image's edges fall on odd pixels (25 and 75), which a half-size picture cannot hold.
+    RectTransform* r = AddRect({0, 0}, {200, 200}, {200, 200});
+    r->gameObject().AddComponent<Image>()->color = green;
+    // Pixels of the row through the cube that are neither the background nor the cube's front:
+    // its side faces at full size, and more once a smaller picture is stretched and blends
+    // neighbours at every edge.
+    const auto blendedAcrossTheCube = [&] {
+        const Rgba face = At(cube.x, cube.y);
+        const glm::vec4 faceColour{face.r / 255.f, face.g / 255.f, face.b / 255.f, 1};
+        int blended = 0;
+        for (int x = 0; x < kWidth; ++x)
+            if (!Near(At(x, cube.y), kBackground, 8) && !Near(At(x, cube.y), faceColour, 8)) ++blended;
+        return blended;
+    };
+    const auto uiIsSharp = [&] {
+        return Near(At(25, 50), green) && Near(At(74, 50), green) && Near(At(24, 50), kBackground) &&
+               Near(At(75, 50), kBackground);
+    };
+
+    Render();
+    EXPECT_EQ(renderer->worldSize(), glm::ivec2(kWidth, kHeight));
+    const int fullSize = blendedAcrossTheCube();
+    EXPECT_TRUE(uiIsSharp());
+
+    Render(0.5f);
+    EXPECT_EQ(renderer->worldSize(), glm::ivec2(kWidth / 2, kHeight / 2));
+    EXPECT_GT(At(cube.x, cube.y).r, 120) << "the world is stretched over the frame the right way up";
+    EXPECT_TRUE(Near(At(kWidth - 1 - cube.x, kHeight - 1 - cube.y), kBackground)) << "not turned around";
+    EXPECT_TRUE(Near(At(5, kHeight - 5), kBackground)) << "and its background reaches the corners";
+    EXPECT_GT(blendedAcrossTheCube(), fullSize) << "the cube's edges are stretched from half size";
+    EXPECT_TRUE(uiIsSharp()) << "the UI is drawn at full size over the stretched world";
+
+    Render();
+    EXPECT_EQ(blendedAcrossTheCube(), fullSize)
+        << "back at full scale the world is drawn straight to the frame";
+
+    // The render system takes the scale from the shared settings each frame.
+    RenderSettings settings;
+    GlRenderSystem system(renderer.get(), UiDrawList::Build, &settings);
+    for (const float scale : {0.5f, 0.25f, 1.f}) {
+        settings.SetRenderScale(scale);
+        system.Render();
+        EXPECT_EQ(renderer->worldSize(), glm::ivec2(glm::round(glm::vec2(kWidth, kHeight) * scale)))
+            << "scale " << scale;
+    }
 }
 
 TEST_F(GlRendererTest, AProgramAnswersUniformLocationsFromItsOwnTable) {

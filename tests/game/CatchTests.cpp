@@ -215,6 +215,8 @@ TEST_F(CatchTest, OfTwoBigObjectsInRangeOnlyTheFirstIsOutlinedAndHomedOn) {
     auto* steering = Engine::Objects::FindObjectOfType<Orvo::Tidewick::PlayerSwerveController>();
     ASSERT_NE(steering, nullptr);
     auto* cursor = magnet->transform().Find("Cursor")->GetComponent<Engine::SpriteRenderer>();
+    const Engine::Sprite* wholeRing = cursor->sprite.Get();
+    ASSERT_NE(wholeRing, nullptr);
     magnet->SetMagnetForce(0);
     magnet->MagnetForceEnabledChange(true);
     Engine::GameObject* first = Spawn("CatchBigObject", glm::vec3(1.5f, 0, 0));   // near point at 1
@@ -245,10 +247,14 @@ TEST_F(CatchTest, OfTwoBigObjectsInRangeOnlyTheFirstIsOutlinedAndHomedOn) {
     EXPECT_FLOAT_EQ(Width(firstDirt, 0), 0.f);
     EXPECT_FLOAT_EQ(Width(secondMesh, 0), 20.f);
     EXPECT_EQ(magnet->TargetCursorColor(), glm::vec4(1, 0, 0, 1)) << "at half the radius or more: red";
+    ASSERT_NE(cursor->sprite.Get(), nullptr);
+    EXPECT_NE(cursor->sprite.Get(), wholeRing) << "far reads by shape too: the broken ring";
+    EXPECT_EQ(cursor->sprite->path(), Orvo::Tidewick::MagnetController::kFarCursorSprite);
 
     Place(second, glm::vec3(-1.5f, 0, 0)); // its nearest point, "Far", now 1 away
     StepOnce();
     EXPECT_EQ(magnet->TargetCursorColor(), glm::vec4(0, 1, 0, 1));
+    EXPECT_EQ(cursor->sprite.Get(), wholeRing) << "near: the whole ring again";
     RunSeconds(1.f);
     EXPECT_GT(cursor->color.g, 0.9f) << "the ring eases to the target colour";
     EXPECT_EQ(magnet->transform().Find("Cursor")->localScale(), glm::vec3(1));

@@ -63,6 +63,7 @@ TEST(MenuFlow, ALevelPlaysThroughTheMenusIntoTheNext) {
     ASSERT_TRUE(game.RunUntil([&] { return Interactive(hud); }, 60));
     EXPECT_TRUE(menu->StartPrompt()->activeInHierarchy());
     EXPECT_TRUE(hud->TutorialPanels()[0]->activeInHierarchy());
+    EXPECT_TRUE(Child(hud, "Upgrades").activeInHierarchy()) << "upgrades are bought before the first cast";
     EXPECT_EQ(hud->LevelText()->text, "1");
     EXPECT_EQ(hud->NextLevelText()->text, "2");
     EXPECT_FALSE(hud->RestartButton()->activeSelf());
@@ -75,6 +76,7 @@ TEST(MenuFlow, ALevelPlaysThroughTheMenusIntoTheNext) {
     EXPECT_FALSE(menu->StartPrompt()->activeSelf());
     EXPECT_FALSE(hud->TutorialPanels()[0]->activeSelf());
     EXPECT_TRUE(hud->RestartButton()->activeSelf());
+    EXPECT_FALSE(Child(hud, "Upgrades").activeInHierarchy()) << "no buying in the middle of a round";
     EXPECT_LT(glm::distance(hud->LastScreenToWorldPoint, glm::vec3(3, 0, 5)), 0.05f);
 
     // A tap where the prompt was no longer starts anything.
@@ -114,6 +116,7 @@ TEST(MenuFlow, ALevelPlaysThroughTheMenusIntoTheNext) {
     EXPECT_FALSE(Interactive(win));
     EXPECT_TRUE(menu->StartPrompt()->activeInHierarchy());
     EXPECT_FALSE(hud->RestartCooldown());
+    EXPECT_TRUE(Child(hud, "Upgrades").activeInHierarchy()) << "the row is back with the prompt";
     EXPECT_EQ(ends.finish, 1);
 
     // Money counts up on the wallet to the exact amount.

@@ -53,6 +53,7 @@ void GlQuadBatch::Flush() {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture_);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
+    ++draws_;
     glBindVertexArray(0);
     vertices_.clear();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "engine/render/gl/GlApi.h"
@@ -33,6 +34,8 @@ public:
     void AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
     // Draws and empties; the caller has the program and its uniforms in place.
     void Flush();
+    // Draw calls made since the batch was made, so a frame's share is the difference.
+    size_t draws() const { return draws_; }
 
 private:
     std::vector<Vertex> vertices_;
@@ -40,6 +43,7 @@ private:
     GLuint vao_ = 0;
     GLuint vbo_ = 0;
     size_t capacity_ = 0;
+    size_t draws_ = 0;
 };
 
 } // namespace Engine

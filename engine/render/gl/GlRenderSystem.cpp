@@ -10,7 +10,8 @@ void GlRenderSystem::Render() {
     const int width = Screen::width(), height = Screen::height();
     screenList_.Clear();
     if (screen_) screen_(screenList_, width, height);
-    renderer_->RenderFrame(width, height, screenList_);
+    const RenderSettings* settings = settings_.Get();
+    renderer_->RenderFrame(width, height, screenList_, settings ? settings->renderScale() : 1.f);
 }
 
 } // namespace Engine

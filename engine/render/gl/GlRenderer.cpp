@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
@@ -211,6 +213,7 @@ GlRenderer::~GlRenderer() {
     }
     glDeleteTextures(1, &whiteTexture_);
     glDeleteTextures(1, &particleTexture_);
+    ReleaseWorldTarget();
 }
 
 bool GlRenderer::Initialize() {
@@ -255,19 +258,36 @@ bool GlRenderer::Initialize() {
     return true;
 }
 
-void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& screen) {
+void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& screen, float renderScale) {
     if (!initialized_ || widthPx <= 0 || heightPx <= 0) return;
+    const auto started = std::chrono::steady_clock::now();
     ReleaseDeadTextures();
     ReleaseDeadMeshes();
-    glViewport(0, 0, widthPx, heightPx);
-    viewportPx_ = {widthPx, heightPx};
+    meshDraws_ = 0;
+    const size_t batchDraws = batch_.draws();
+    // The window's framebuffer is not always 0 (a browser canvas, a test's own target).
+    GLint frameBuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &frameBuffer);
+    const glm::ivec2 frame{widthPx, heightPx};
+    glm::ivec2 world = frame;
+    if (std::isfinite(renderScale) && renderScale > 0.f && renderScale != 1.f)
+        world = glm::max(glm::ivec2(glm::round(glm::vec2(frame) * renderScale)), glm::ivec2(1));
+    const bool offscreen = world != frame && PrepareWorldTarget(world);
+    if (offscreen)
+        glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+    else
+        world = frame;
+    worldSize_ = world;
+
+    glViewport(0, 0, world.x, world.y);
+    viewportPx_ = world;
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     Camera* camera = Camera::main();
     Clear(camera);
-    DrawBackground(widthPx, heightPx);
+    DrawBackground(world.x, world.y);
     RendererRegistry* registry = RendererRegistry::Current();
     if (camera && registry) {
         const RendererRegistry::Drawables& drawables = registry->InSceneOrder();
@@ -275,7 +295,74 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
         DrawMeshes(*camera, viewProjection, drawables.meshes, drawables.lines);
         DrawSpritesAndParticles(*camera, viewProjection, drawables);
     }
+    batch_.Flush();
+    if (offscreen) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(frameBuffer));
+        glViewport(0, 0, widthPx, heightPx);
+        viewportPx_ = frame;
+        PresentWorldTarget(widthPx, heightPx);
+    }
     DrawScreen(screen, widthPx, heightPx);
+    drawCalls_ = meshDraws_ + static_cast<int>(batch_.draws() - batchDraws);
+    frameCpuSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+bool GlRenderer::PrepareWorldTarget(glm::ivec2 size) {
+    if (target_.framebuffer && target_.size == size) return true;
+    ReleaseWorldTarget();
+    // A colour texture and a depth renderbuffer of formats GL ES 3.0 renders to, drawn onto the
+    // frame as a quad rather than blitted: a blit cannot write to a multisampled window.
+    glGenTextures(1, &target_.color);
+    glBindTexture(GL_TEXTURE_2D, target_.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glGenRenderbuffers(1, &target_.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, target_.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+
+    GLint previous = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
+    glGenFramebuffers(1, &target_.framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_.color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_.depth);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    if (!complete) {
+        ReleaseWorldTarget();
+        return false;
+    }
+    target_.size = size;
+    return true;
+}
+
+void GlRenderer::ReleaseWorldTarget() {
+    if (target_.framebuffer) glDeleteFramebuffers(1, &target_.framebuffer);
+    if (target_.depth) glDeleteRenderbuffers(1, &target_.depth);
+    if (target_.color) glDeleteTextures(1, &target_.color);
+    target_ = {};
+}
+
+void GlRenderer::PresentWorldTarget(int widthPx, int heightPx) {
+    // The target's pixels replace the frame's, alpha and all, as a full-size world would have.
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    unlit_.Use();
+    const glm::mat4 pixels =
+        glm::ortho(0.f, static_cast<float>(widthPx), 0.f, static_cast<float>(heightPx), -1.f, 1.f);
+    glUniformMatrix4fv(unlitUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(pixels));
+    const auto w = static_cast<float>(widthPx), h = static_cast<float>(heightPx);
+    const glm::vec4 white(1);
+    batch_.SetTexture(target_.color);
+    batch_.AddQuad(V(glm::vec2(0, 0), {0, 0}, white), V(glm::vec2(w, 0), {1, 0}, white),
+                   V(glm::vec2(w, h), {1, 1}, white), V(glm::vec2(0, h), {0, 1}, white));
+    batch_.Flush();
+    glEnable(GL_BLEND);
 }
 
 void GlRenderer::Clear(const Camera* camera) {
@@ -321,7 +408,10 @@ void GlRenderer::DrawBackground(int widthPx, int heightPx) {
 void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjection,
                             const std::vector<MeshRenderer*>& renderers,
                             const std::vector<LineRenderer*>& lines) {
-    std::vector<MeshRenderer*> opaque, transparent;
+    std::vector<MeshRenderer*>& opaque = opaque_;
+    std::vector<MeshRenderer*>& transparent = transparent_;
+    opaque.clear();
+    transparent.clear();
     for (MeshRenderer* r : renderers) {
         if (!r->sharedMesh()) continue;
         (MaterialColor(r->sharedMaterial()).a < 1.f ? transparent : opaque).push_back(r);
@@ -386,6 +476,7 @@ void GlRenderer::DrawMesh(const MeshRenderer& renderer) {
     glBindTexture(GL_TEXTURE_2D, TextureFor(material ? material->mainTexture() : nullptr));
     glBindVertexArray(buffers.vao);
     glDrawElements(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr);
+    ++meshDraws_;
     glBindVertexArray(0);
 }
 
@@ -402,6 +493,7 @@ void GlRenderer::DrawOutline(const MeshBuffers& buffers, const Material& materia
     glCullFace(GL_FRONT);
     glBindVertexArray(buffers.vao);
     glDrawElements(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr);
+    ++meshDraws_;
     glBindVertexArray(0);
     glCullFace(GL_BACK);
 }
@@ -441,14 +533,10 @@ void GlRenderer::DrawLines(const Camera& camera, const glm::mat4& viewProjection
 
 void GlRenderer::DrawSpritesAndParticles(const Camera& camera, const glm::mat4& viewProjection,
                                          const RendererRegistry::Drawables& drawables) {
-    struct Item {
-        int order;
-        float depth;
-        const SpriteRenderer* sprite;
-        const ParticleSystem* particles;
-    };
+    using Item = SortedItem;
     const glm::mat4 view = camera.ViewMatrix();
-    std::vector<Item> items;
+    std::vector<Item>& items = items_;
+    items.clear();
     for (SpriteRenderer* s : drawables.sprites)
         if (s->sprite)
             items.push_back({s->sortingOrder, ViewDepth(view, s->transform().position()), s, nullptr});

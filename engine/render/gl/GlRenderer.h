@@ -28,6 +28,8 @@ class LineRenderer;
 class Material;
 class Mesh;
 class MeshRenderer;
+class ParticleSystem;
+class SpriteRenderer;
 
 // Draws into the current GL context: the main camera's view of the meshes, sprites and particles
 // listed in the RendererRegistry, then the screen draw list it is handed (the UI, built above this
@@ -45,9 +47,17 @@ public:
     bool Initialize();
     const std::string& lastError() const { return lastError_; }
 
-    // One frame into the default framebuffer, `widthPx` x `heightPx`: the world, then `screen`
-    // over it in pixels.
-    void RenderFrame(int widthPx, int heightPx, const ScreenDrawList& screen);
+    // One frame into the bound framebuffer, `widthPx` x `heightPx`: the world, then `screen`
+    // over it in pixels. At a `renderScale` other than 1 the world is drawn off screen at that
+    // fraction of the frame's size and stretched over it; the screen list stays at full size, so
+    // the UI is sharp whatever the world costs.
+    void RenderFrame(int widthPx, int heightPx, const ScreenDrawList& screen, float renderScale = 1.f);
+    // The size in pixels the world was drawn at in the last frame.
+    glm::ivec2 worldSize() const { return worldSize_; }
+    // The draw calls the last frame made, for the debug overlay and the benchmarks.
+    int drawCalls() const { return drawCalls_; }
+    // The CPU time the last frame took to hand its work to the driver, in seconds.
+    double frameCpuSeconds() const { return frameCpuSeconds_; }
 
     // The framebuffer as RGBA, top row first, as image files store it.
     std::vector<uint8_t> ReadPixels(int widthPx, int heightPx) const;
@@ -81,6 +91,20 @@ private:
         GLint mvp = -1;
     };
 
+    // The off-screen target the world is drawn into at a render scale other than 1.
+    struct WorldTarget {
+        GLuint framebuffer = 0;
+        GLuint color = 0;
+        GLuint depth = 0;
+        glm::ivec2 size{0};
+    };
+
+    // The world target at `size`, made again only when the size changes; false (and nothing
+    // kept) when the driver cannot complete it, and the world is then drawn at full size.
+    bool PrepareWorldTarget(glm::ivec2 size);
+    void ReleaseWorldTarget();
+    // The world target stretched over the whole frame bound now.
+    void PresentWorldTarget(int widthPx, int heightPx);
     void Clear(const Camera* camera);
     // The enabled GradientBackground over the whole frame, before anything else, so the world is
     // drawn over its sky.
@@ -125,10 +149,26 @@ private:
     bool initialized_ = false;
     std::string lastError_;
     glm::ivec2 viewportPx_{0};
+    glm::ivec2 worldSize_{0};
+    int drawCalls_ = 0;
+    double frameCpuSeconds_ = 0;
+    // Draws made outside the batch this frame.
+    int meshDraws_ = 0;
+    WorldTarget target_;
     glm::mat4 viewProjection_{1};
-    // Scratch for the lines, kept so a steady frame does not allocate for them.
+    // What DrawSpritesAndParticles sorts: one sprite or particle system.
+    struct SortedItem {
+        int order;
+        float depth;
+        const SpriteRenderer* sprite;
+        const ParticleSystem* particles;
+    };
+    // Scratch kept from frame to frame so a steady frame does not allocate for it.
     std::vector<glm::vec3> linePoints_;
     std::vector<glm::vec3> lineSides_;
+    std::vector<MeshRenderer*> opaque_;
+    std::vector<MeshRenderer*> transparent_;
+    std::vector<SortedItem> items_;
     std::unordered_map<const Mesh*, MeshBuffers> meshes_;
     std::unordered_map<GLuint, Ref<Texture2D>> textures_;
     std::map<std::pair<std::string, int>, std::unique_ptr<GlFontAtlas>> fonts_;

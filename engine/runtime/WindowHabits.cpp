@@ -1,0 +1,75 @@
+#include "engine/runtime/WindowHabits.h"
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Screen.h"
+#include "engine/platform/Window.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/ui/DebugOverlay.h"
+
+namespace Engine {
+namespace {
+// A saved size outside this is a corrupt or foreign record, not a window anyone left.
+constexpr int kMinSide = 64;
+constexpr int kMaxSide = 16384;
+
+bool Plausible(int side) { return side >= kMinSide && side <= kMaxSide; }
+} // namespace
+
+void WindowHabits::Update(float) {
+    if (!paused_) return;
+    const glm::vec2 size(float(Screen::width()), float(Screen::height()));
+    const glm::vec2 box(size.x * 0.8f, size.y * 0.08f);
+    DebugOverlay::Label(Rect{(size - box) * 0.5f, box}, kPausedText, glm::vec4(1), box.y * 0.4f);
+}
+
+bool WindowHabits::OnKey(WindowKey key) {
+    if (paused_) {
+        // Any key goes on, Escape too; M still mutes on the way out.
+        paused_ = false;
+        if (key == WindowKey::Mute) SetMuted(!muted_);
+        return true;
+    }
+    switch (key) {
+    case WindowKey::Escape: paused_ = true; return true;
+    case WindowKey::Mute: SetMuted(!muted_); return true;
+    case WindowKey::Other: return false;
+    }
+    return false;
+}
+
+bool WindowHabits::OnPress() {
+    if (!paused_) return false;
+    paused_ = false;
+    return true;
+}
+
+void WindowHabits::SetMuted(bool muted) {
+    if (muted == muted_) return;
+    muted_ = muted;
+    AudioSystem* audio = AudioSystem::Current();
+    if (!audio) return;
+    AudioBackend& backend = audio->Backend();
+    if (muted) {
+        unmutedGain_ = backend.listenerGain();
+        backend.SetListenerGain(0);
+    } else {
+        backend.SetListenerGain(unmutedGain_);
+    }
+}
+
+void WindowHabits::ApplyRememberedSize(const PreferenceStore& store, bool widthGiven, bool heightGiven,
+                                       WindowOptions& options) {
+    const int width = store.GetInt(kWidthKey, 0);
+    const int height = store.GetInt(kHeightKey, 0);
+    if (!Plausible(width) || !Plausible(height)) return;
+    if (!widthGiven) options.width = width;
+    if (!heightGiven) options.height = height;
+}
+
+void WindowHabits::RememberSize(PreferenceStore& store, int width, int height) {
+    if (!Plausible(width) || !Plausible(height)) return;
+    store.SetInt(kWidthKey, width);
+    store.SetInt(kHeightKey, height);
+}
+
+} // namespace Engine

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/platform/Window.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/runtime/WindowHabits.h"
+#include "engine/ui/DebugOverlay.h"
+#include "tests/engine/TestRuntime.h"
+
+using namespace Engine;
+
+namespace {
+
+struct WindowHabitsTest : testing::Test {
+    void SetUp() override {
+        RuntimeOptions options;
+        options.defaultSystems = true;
+        runtime = MakeTestRuntime(options);
+        habits = runtime->AddSystem(std::make_unique<WindowHabits>());
+        Screen::SetSize(540, 960);
+    }
+    // A frame as the windowed loop runs it.
+    void Frame() { runtime->Frame(habits->FrameTime(1.f / 60.f)); }
+    bool NoticeShown() const {
+        for (const DebugLabel& label : DebugOverlay::labels())
+            if (label.text == WindowHabits::kPausedText) return true;
+        return false;
+    }
+
+    std::unique_ptr<Runtime> runtime;
+    WindowHabits* habits = nullptr;
+};
+
+} // namespace
+
+TEST_F(WindowHabitsTest, EscapeStopsTimeAndShowsTheNoticeUntilAKeyOrPressGoesOn) {
+    Frame();
+    EXPECT_FALSE(habits->OnKey(WindowKey::Other)) << "an ordinary key belongs to the game";
+    EXPECT_FALSE(habits->OnPress()) << "a tap in play belongs to the game";
+    EXPECT_TRUE(habits->OnKey(WindowKey::Escape));
+    const float before = Time::time();
+    for (int i = 0; i < 30; ++i)
+        Frame();
+    EXPECT_FLOAT_EQ(Time::time(), before);
+    EXPECT_TRUE(NoticeShown());
+
+    EXPECT_TRUE(habits->OnKey(WindowKey::Other)) << "the key that resumes is used up";
+    Frame();
+    EXPECT_GT(Time::time(), before);
+    EXPECT_FALSE(NoticeShown());
+
+    habits->OnKey(WindowKey::Escape);
+    EXPECT_TRUE(habits->OnPress());
+    EXPECT_FALSE(habits->paused());
+    EXPECT_TRUE(habits->OnKey(WindowKey::Escape)) << "Escape pauses again after a resume";
+    EXPECT_TRUE(habits->OnKey(WindowKey::Escape)) << "and Escape itself resumes";
+    EXPECT_FALSE(habits->paused());
+}
+
+TEST_F(WindowHabitsTest, MuteSilencesTheListenerAndGivesBackTheGainItHad) {
+    AudioBackend& audio = AudioSystem::Current()->Backend();
+    audio.SetListenerGain(0.6f);
+    EXPECT_TRUE(habits->OnKey(WindowKey::Mute));
+    EXPECT_TRUE(habits->muted());
+    EXPECT_FLOAT_EQ(audio.listenerGain(), 0.f);
+    habits->OnKey(WindowKey::Mute);
+    EXPECT_FALSE(habits->muted());
+    EXPECT_FLOAT_EQ(audio.listenerGain(), 0.6f);
+}
+
+TEST(WindowSize, TheSavedSizeOpensTheWindowUnlessTheCommandLineGivesOne) {
+    struct Case {
+        int savedWidth, savedHeight;
+        bool widthGiven, heightGiven;
+        int width, height;
+    };
+    // The options start at 540x960 (or what the command line set) before the store is read.
+    const Case cases[] = {
+        {0, 0, false, false, 540, 960},       // nothing saved
+        {720, 1280, false, false, 720, 1280}, // a saved size
+        {720, 1280, true, false, 540, 1280},  // --width stands, the saved height fills in
+        {720, 1280, true, true, 540, 960},    // both given
+        {5, 1280, false, false, 540, 960},    // a record no window could have
+        {720, 100000, false, false, 540, 960},
+    };
+    for (const Case& c : cases) {
+        auto store = PreferenceStore::Open(":memory:");
+        if (c.savedWidth) {
+            store->SetInt(WindowHabits::kWidthKey, c.savedWidth);
+            store->SetInt(WindowHabits::kHeightKey, c.savedHeight);
+        }
+        WindowOptions options;
+        if (c.widthGiven) options.width = 540;
+        if (c.heightGiven) options.height = 960;
+        WindowHabits::ApplyRememberedSize(*store, c.widthGiven, c.heightGiven, options);
+        EXPECT_EQ(options.width, c.width) << c.savedWidth << "x" << c.savedHeight;
+        EXPECT_EQ(options.height, c.height) << c.savedWidth << "x" << c.savedHeight;
+    }
+}
+
+TEST(WindowSize, RememberingASizeNoWindowCouldHaveKeepsTheOneBefore) {
+    auto store = PreferenceStore::Open(":memory:");
+    WindowHabits::RememberSize(*store, 600, 800);
+    WindowHabits::RememberSize(*store, 0, 0);
+    EXPECT_EQ(store->GetInt(WindowHabits::kWidthKey, 0), 600);
+    EXPECT_EQ(store->GetInt(WindowHabits::kHeightKey, 0), 800);
+}
