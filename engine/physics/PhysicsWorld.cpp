@@ -577,14 +577,7 @@ void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
     for (Collider* c : rb->colliders_)
         if (!c->isTrigger_) c->seenVersion_ = c->transform().version();
 
-    const bool wasKinematic = body->getCollisionFlags() & btCollisionObject::CF_KINEMATIC_OBJECT;
     int flags = body->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT;
-    // A kinematic body's velocity is what Bullet reads off its scripted motion, for contacts only;
-    // a body let go from a tween starts from rest instead of flying on at the tween's speed.
-    if (wasKinematic && !rb->isKinematic_) {
-        body->setLinearVelocity(btVector3(0, 0, 0));
-        body->setAngularVelocity(btVector3(0, 0, 0));
-    }
     if (rb->isKinematic_) {
         body->setMassProps(0.f, btVector3(0, 0, 0));
         body->setCollisionFlags(flags | btCollisionObject::CF_KINEMATIC_OBJECT);

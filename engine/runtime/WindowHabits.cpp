@@ -17,7 +17,7 @@ bool Plausible(int side) { return side >= kMinSide && side <= kMaxSide; }
 
 void WindowHabits::Update(float) {
     if (!paused_) return;
-    const glm::vec2 size(float(Screen::width()), float(Screen::height()));
+    const glm::vec2 size{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
     const glm::vec2 box(size.x * 0.8f, size.y * 0.08f);
     DebugOverlay::Label(Rect{(size - box) * 0.5f, box}, kPausedText, glm::vec4(1), box.y * 0.4f);
 }

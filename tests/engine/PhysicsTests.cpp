@@ -468,24 +468,6 @@ TEST_F(PhysicsTest, BodiesAndCollidersSurviveReparentingDestructionAndUnloading)
     EXPECT_EQ(Names(Physics::OverlapSphere({0, 0, 0}, 100.f)), (std::vector<std::string>{"Survivor"}));
 }
 
-TEST_F(PhysicsTest, AKinematicBodyLetGoAfterScriptedMotionStartsFromRest) {
-    auto* go = GameObject::Create("Magnet");
-    go->AddComponent<SphereCollider>()->SetRadius(0.5f);
-    auto* body = go->AddComponent<Rigidbody>();
-    body->SetIsKinematic(true);
-    body->SetUseGravity(false);
-    // Carried 0.3 a step, as a flight tween carries the magnet: 15 units a second.
-    for (int i = 0; i < 30; ++i) {
-        go->transform().SetPosition({0, 10, 0.3f * static_cast<float>(i)});
-        rt->RunFrames(1);
-    }
-    body->SetIsKinematic(false);
-    EXPECT_LT(glm::length(body->velocity()), 1e-4f) << "it must not fly on at the scripted speed";
-    const float z = go->transform().position().z;
-    rt->RunFrames(30);
-    EXPECT_NEAR(go->transform().position().z, z, 1e-3f);
-}
-
 TEST_F(PhysicsTest, APooledBodySwitchedOffLeavesTheWorldAndComesBackAtRestWhereItWasPut) {
     Floor();
     auto* zone = GameObject::Create("Zone");
