@@ -58,10 +58,14 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
             }
             return argv[++i];
         };
-        if (a == "--headless") cl.headless = true;
-        else if (a == "--log") cl.log = true;
-        else if (a == "--debug-overlay") cl.debugOverlay = true;
-        else if (a == "--help" || a == "-h") cl.help = true;
+        if (a == "--headless")
+            cl.headless = true;
+        else if (a == "--log")
+            cl.log = true;
+        else if (a == "--debug-overlay")
+            cl.debugOverlay = true;
+        else if (a == "--help" || a == "-h")
+            cl.help = true;
         else if (a == "--frames") {
             const char* v = value("--frames");
             if (!v) return std::nullopt;

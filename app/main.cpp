@@ -4,18 +4,18 @@
 
 #include "app/AutoplaySession.h"
 #include "app/CommandLine.h"
-#include "engine/core/Log.h"
-#include "engine/runtime/EngineTypes.h"
-#include "engine/runtime/Runtime.h"
 #include "engine/core/FileError.h"
+#include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/Window.h"
-#include "engine/runtime/WindowRenderer.h"
-#include "engine/runtime/WindowHabits.h"
-#include "engine/runtime/WindowedLoop.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/publisher/PublisherSdk.h"
+#include "engine/runtime/EngineTypes.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/runtime/WindowHabits.h"
+#include "engine/runtime/WindowRenderer.h"
+#include "engine/runtime/WindowedLoop.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/DebugOverlay.h"
 #include "engine/ui/UiDrawList.h"
@@ -101,7 +101,8 @@ int main(int argc, char** argv) {
         // The world and the UI drawn over it meet here, above both layers.
         if (renderer) renderer->Attach(runtime, Engine::UiDrawList::Build);
         autoplay = App::AutoplaySession::Attach(runtime, *cl);
-        if (!cl->inputPath.empty()) Engine::InputSystem::Current()->SetScript(Engine::ScriptedInput::Load(cl->inputPath));
+        if (!cl->inputPath.empty())
+            Engine::InputSystem::Current()->SetScript(Engine::ScriptedInput::Load(cl->inputPath));
         runtime.Scenes().LoadNow(kStartScene, Engine::LoadSceneMode::Single);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tidewick: %s\n", e.what());

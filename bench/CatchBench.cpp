@@ -32,7 +32,8 @@ void BM_MagnetFieldStep(benchmark::State& state) {
     Engine::SceneManager::CreateScene("FieldBench");
 
     auto& assets = rt.Assets();
-    auto* magnetObject = Engine::Objects::Instantiate(*assets.Load<Engine::Prefab>("Prefabs/Gameplay/Magnet.prefab.json"));
+    auto* magnetObject =
+        Engine::Objects::Instantiate(*assets.Load<Engine::Prefab>("Prefabs/Gameplay/Magnet.prefab.json"));
     auto* magnet = magnetObject->GetComponent<Orvo::Tidewick::MagnetController>();
     magnet->SetMagnetForce(2);
     magnet->MagnetForceEnabledChange(true);
@@ -42,21 +43,27 @@ void BM_MagnetFieldStep(benchmark::State& state) {
     for (int i = 0; i < coins; ++i) {
         // A square grid 0.8 apart around the magnet, all within the radius.
         const int side = 12;
-        glm::vec3 at(-4.4f + 0.8f * static_cast<float>(i % side), 0, -4.4f + 0.8f * static_cast<float>((i / side) % side));
+        glm::vec3 at(-4.4f + 0.8f * static_cast<float>(i % side), 0,
+                     -4.4f + 0.8f * static_cast<float>((i / side) % side));
         at.y = 0.1f * static_cast<float>(i / (side * side));
         Engine::Objects::Instantiate(*coin, at, glm::quat(1, 0, 0, 0));
     }
-    for (const char* big : {"Prefabs/Gameplay/BigObjects/Wheel.prefab.json", "Prefabs/Gameplay/BigObjects/Ring.prefab.json"})
-        Engine::Objects::Instantiate(*assets.Load<Engine::Prefab>(big), glm::vec3(2, 0, 2), glm::quat(1, 0, 0, 0));
+    for (const char* big :
+         {"Prefabs/Gameplay/BigObjects/Wheel.prefab.json", "Prefabs/Gameplay/BigObjects/Ring.prefab.json"})
+        Engine::Objects::Instantiate(*assets.Load<Engine::Prefab>(big), glm::vec3(2, 0, 2),
+                                     glm::quat(1, 0, 0, 0));
     Engine::Physics::SyncTransforms();
 
-    for (int i = 0; i < 50; ++i) magnet->FixedUpdate();
+    for (int i = 0; i < 50; ++i)
+        magnet->FixedUpdate();
     const long before = Bench::HeapAllocations();
-    for (auto _ : state) magnet->FixedUpdate();
-    state.counters["allocs_per_step"] = double(Bench::HeapAllocations() - before) / double(state.iterations());
-    state.counters["in_range"] = double(Engine::Physics::OverlapSphere(magnet->CenterOfMagnetForce()->position(),
-                                                                       magnet->ForceRadius(), 768u)
-                                            .size());
+    for (auto _ : state)
+        magnet->FixedUpdate();
+    state.counters["allocs_per_step"] =
+        double(Bench::HeapAllocations() - before) / double(state.iterations());
+    state.counters["in_range"] = double(
+        Engine::Physics::OverlapSphere(magnet->CenterOfMagnetForce()->position(), magnet->ForceRadius(), 768u)
+            .size());
 }
 BENCHMARK(BM_MagnetFieldStep)->Arg(50)->Arg(230)->Unit(benchmark::kMicrosecond);
 

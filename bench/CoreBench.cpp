@@ -8,12 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/TypeRegistry.h"
+#include "engine/files/FieldVisitor.h"
 #include "engine/runtime/EngineTypes.h"
 #include "engine/runtime/Runtime.h"
-#include "engine/scene/SceneLoop.h"
-#include "engine/files/FieldVisitor.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneLoop.h"
 #include "engine/scene/SceneManager.h"
 
 namespace fs = std::filesystem;
@@ -60,11 +60,13 @@ fs::path WriteThousandObjectScene() {
         };
         nlohmann::json rootObject = make("Lane" + std::to_string(r), r);
         nlohmann::json children = nlohmann::json::array();
-        for (int c = 0; c < 9; ++c) children.push_back(make("Coin" + std::to_string(c), r * 10 + c));
+        for (int c = 0; c < 9; ++c)
+            children.push_back(make("Coin" + std::to_string(c), r * 10 + c));
         rootObject["children"] = children;
         objects.push_back(rootObject);
     }
-    std::ofstream(root / "Scenes" / "CoreBench1000.scene.json") << nlohmann::json{{"objects", objects}}.dump();
+    std::ofstream(root / "Scenes" / "CoreBench1000.scene.json")
+        << nlohmann::json{{"objects", objects}}.dump();
     return root;
 }
 
@@ -99,10 +101,12 @@ void BM_FrameOfIdleObjects(benchmark::State& state) {
     Engine::Runtime rt(o);
     Engine::RegisterEngineLoaders(rt);
     Engine::SceneManager::CreateScene("Bench");
-    for (int64_t i = 0; i < state.range(0); ++i) Engine::GameObject::Create("Idle")->AddComponent<BenchIdle>();
+    for (int64_t i = 0; i < state.range(0); ++i)
+        Engine::GameObject::Create("Idle")->AddComponent<BenchIdle>();
     // The first frames take each component off the hook lists it does not use.
     rt.RunFrames(3);
-    for (auto _ : state) rt.Frame();
+    for (auto _ : state)
+        rt.Frame();
     state.counters["objects"] = static_cast<double>(state.range(0));
     state.counters["hooked"] = static_cast<double>(rt.Loop().HookCount(Engine::HookSlot::Update));
 }

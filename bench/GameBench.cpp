@@ -3,17 +3,17 @@
 #include <memory>
 
 #include "bench/AllocationCounter.h"
-#include "engine/runtime/EngineTypes.h"
 #include "engine/core/Log.h"
+#include "engine/runtime/EngineTypes.h"
 #include "engine/runtime/Runtime.h"
-#include "engine/timers/Observable.h"
-#include "game/core/MainManager.h"
-#include "game/pooling/PoolingManager.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/timers/Observable.h"
 #include "game/core/EventManager.h"
-#include "game/core/MonoSingleton.h"
 #include "game/core/GameTypes.h"
+#include "game/core/MainManager.h"
+#include "game/core/MonoSingleton.h"
+#include "game/pooling/PoolingManager.h"
 
 using namespace Orvo::Managers::Events;
 
@@ -28,9 +28,11 @@ void BM_RaiseEventToTenListeners(benchmark::State& state) {
     EventManager bus;
     bus.Initialize();
     Counter counters[10];
-    for (auto& c : counters) bus.Register(EventTypes::CurrencyEarned, EventListener::Of<&Counter::On>(&c), false);
+    for (auto& c : counters)
+        bus.Register(EventTypes::CurrencyEarned, EventListener::Of<&Counter::On>(&c), false);
     CurrencyArgs args(0, 5, true);
-    for (auto _ : state) bus.InvokeEvent(EventTypes::CurrencyEarned, &args);
+    for (auto _ : state)
+        bus.InvokeEvent(EventTypes::CurrencyEarned, &args);
     benchmark::DoNotOptimize(counters[9].hits);
 }
 BENCHMARK(BM_RaiseEventToTenListeners);
@@ -46,7 +48,8 @@ void BM_CachedSingletonLookup(benchmark::State& state) {
     Engine::RegisterEngineLoaders(rt);
     Engine::SceneManager::CreateScene("Bench");
     Engine::GameObject::Create("S")->AddComponent<BenchSingleton>();
-    for (auto _ : state) benchmark::DoNotOptimize(BenchSingleton::Instance());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BenchSingleton::Instance());
 }
 BENCHMARK(BM_CachedSingletonLookup);
 } // namespace
@@ -57,7 +60,8 @@ void BM_RaiseEventAllocations(benchmark::State& state) {
     EventManager bus;
     bus.Initialize();
     Counter counters[10];
-    for (auto& c : counters) bus.Register(EventTypes::CurrencyEarned, EventListener::Of<&Counter::On>(&c), false);
+    for (auto& c : counters)
+        bus.Register(EventTypes::CurrencyEarned, EventListener::Of<&Counter::On>(&c), false);
     CurrencyArgs args(0, 5, true);
     bus.InvokeEvent(EventTypes::CurrencyEarned, &args);
     long before = Bench::HeapAllocations();
@@ -109,7 +113,8 @@ void BM_PoolHandOutAndReturn(benchmark::State& state) {
     rt.Scenes().LoadNow("ManagerScene", Engine::LoadSceneMode::Single);
     auto* pool = Orvo::Managers::MainManager::Instance()->PoolingManager();
     // Warm up: every queue has gone round at least once.
-    for (int i = 0; i < 1000; ++i) pool->GetGameObjectById(PoolID::Coin, glm::vec3(0, 0, -150), glm::quat(1, 0, 0, 0))->SetActive(false);
+    for (int i = 0; i < 1000; ++i)
+        pool->GetGameObjectById(PoolID::Coin, glm::vec3(0, 0, -150), glm::quat(1, 0, 0, 0))->SetActive(false);
     long before = Bench::HeapAllocations();
     int64_t rounds = 0;
     for (auto _ : state) {

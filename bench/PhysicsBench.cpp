@@ -15,8 +15,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "bench/AllocationCounter.h"
-#include "engine/runtime/EngineTypes.h"
-#include "engine/runtime/Runtime.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Physics.h"
@@ -26,6 +24,8 @@
 #include "engine/physics/Rope.h"
 #include "engine/physics/RopeParticleAttachment.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/runtime/EngineTypes.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
 
@@ -53,9 +53,7 @@ void* CountedPhysicsAlloc(size_t n) {
     physicsAllocs.fetch_add(1, std::memory_order_relaxed);
     return std::malloc(n);
 }
-void CountedPhysicsFree(void* p) {
-    std::free(p);
-}
+void CountedPhysicsFree(void* p) { std::free(p); }
 struct InstallPhysicsHook {
     InstallPhysicsHook() { btAlignedAllocSetCustom(CountedPhysicsAlloc, CountedPhysicsFree); }
 } installPhysicsHook;
@@ -348,9 +346,7 @@ struct EngineWorld {
     return scene;
 }
 
-[[gnu::noinline]] void UnloadEngineScene(Scene* scene) {
-    SceneManager::UnloadScene(scene);
-}
+[[gnu::noinline]] void UnloadEngineScene(Scene* scene) { SceneManager::UnloadScene(scene); }
 
 struct RawWorld {
     btDefaultCollisionConfiguration config;
@@ -392,9 +388,7 @@ struct RawWorld {
 }
 
 using Clock = std::chrono::steady_clock;
-double Millis(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 void BM_SceneBuildUnloadEngine(benchmark::State& state) {
     EngineWorld w;
@@ -470,19 +464,14 @@ BENCHMARK(BM_PoolCycle)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(2000);
 
-
 // ---- resting coins -----------------------------------------------------------------------------
 
 // A lane whose coins have all come to rest: what a step costs for each of them, in the engine and
 // on the library alone (whose default setup refreshes every box each step).
 constexpr int kSettleSteps = 200;
 
-[[gnu::noinline]] void IdleEngineStep(PhysicsWorld& world) {
-    world.PhysicsStep(kStep);
-}
-[[gnu::noinline]] void IdleRawStep(RawWorld& raw) {
-    raw.world.stepSimulation(kStep, 0);
-}
+[[gnu::noinline]] void IdleEngineStep(PhysicsWorld& world) { world.PhysicsStep(kStep); }
+[[gnu::noinline]] void IdleRawStep(RawWorld& raw) { raw.world.stepSimulation(kStep, 0); }
 
 void BM_IdleStepEngine(benchmark::State& state) {
     EngineWorld w;
@@ -493,8 +482,9 @@ void BM_IdleStepEngine(benchmark::State& state) {
     for (auto _ : state)
         IdleEngineStep(*w.world);
     ReportAllocs(state, heap, phys);
-    state.counters["ns_per_coin"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_coin"] =
+        benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_IdleStepEngine)->Arg(6400)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
@@ -505,8 +495,9 @@ void BM_IdleStepRaw(benchmark::State& state) {
         raw.world.stepSimulation(kStep, 0);
     for (auto _ : state)
         IdleRawStep(raw);
-    state.counters["ns_per_coin"] = benchmark::Counter(double(state.iterations()) * double(state.range(0)),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_coin"] =
+        benchmark::Counter(double(state.iterations()) * double(state.range(0)),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     UnloadRawScene(raw);
 }
 BENCHMARK(BM_IdleStepRaw)->Arg(6400)->Unit(benchmark::kMicrosecond)->Iterations(200);

@@ -167,7 +167,8 @@ struct RoundPlayer {
         const auto took = Clock::now() - began;
         const long allocs = Bench::HeapAllocations() - before;
         if (!recording) return;
-        if (frames.size() < frames.capacity()) frames.push_back(std::chrono::duration<double, std::micro>(took).count());
+        if (frames.size() < frames.capacity())
+            frames.push_back(std::chrono::duration<double, std::micro>(took).count());
         frameAllocs += allocs;
         if (allocs > 0) ++allocatingFrames;
         worstFrameAllocs = std::max(worstFrameAllocs, allocs);
@@ -186,10 +187,12 @@ struct RoundPlayer {
         const int64_t now = Engine::Time::frameCount();
         Script(Engine::ScriptedInput().Press(now + 1, tap).Release(now + 2, tap));
         int frame = 0;
-        for (; frame < 10 && !flow->ShotActionFlag(); ++frame) Frame();
+        for (; frame < 10 && !flow->ShotActionFlag(); ++frame)
+            Frame();
         if (!flow->ShotActionFlag()) return Fail("the start tap did not cast");
         // Steering is handed over once the reel lock is lifted.
-        for (; frame < kRoundFrameLimit && flow->PullTheRodFlag(); ++frame) Frame();
+        for (; frame < kRoundFrameLimit && flow->PullTheRodFlag(); ++frame)
+            Frame();
         const glm::vec2 hold{tap.x, tap.y * 0.6f};
         Script(Engine::ScriptedInput().Press(Engine::Time::frameCount() + 1, hold));
         Frame();
@@ -203,12 +206,14 @@ struct RoundPlayer {
         }
         if (flow->ShotActionFlag()) return Fail("the round did not end");
         Script(Engine::ScriptedInput().Release(Engine::Time::frameCount() + 1, finger));
-        for (int i = 0; i < 600 && !BootedLevel::PromptUp(); ++i) Frame();
+        for (int i = 0; i < 600 && !BootedLevel::PromptUp(); ++i)
+            Frame();
         if (!BootedLevel::PromptUp()) return Fail("the start prompt did not come back");
         if (flow->BigObjectCounter() >= flow->TargetBigObjectCount() && flow->TargetBigObjectCount() > 0)
             return Fail("the level was won; the cast should stay clear of its big objects");
         // A player's pause before the next tap.
-        for (int i = 0; i < 30; ++i) Frame();
+        for (int i = 0; i < 30; ++i)
+            Frame();
         return true;
     }
 
@@ -264,7 +269,12 @@ void BM_RoundLevel1(benchmark::State& state) {
     state.counters["worst_frame_allocs"] = double(player.worstFrameAllocs);
     state.counters["game_x_wall"] = gameSeconds / std::chrono::duration<double>(wall).count();
 }
-BENCHMARK(BM_RoundLevel1)->ArgName("income")->Arg(0)->Arg(10)->Iterations(kTimedRounds)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RoundLevel1)
+    ->ArgName("income")
+    ->Arg(0)
+    ->Arg(10)
+    ->Iterations(kTimedRounds)
+    ->Unit(benchmark::kMillisecond);
 
 // ---- the lane against the library -------------------------------------------------------------
 
@@ -275,7 +285,9 @@ constexpr float kPullRadius = 6.f;
 constexpr float kPull = 2.f;
 
 btVector3 Bt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-btTransform Bt(const glm::vec3& p, const glm::quat& q) { return btTransform(btQuaternion(q.x, q.y, q.z, q.w), Bt(p)); }
+btTransform Bt(const glm::vec3& p, const glm::quat& q) {
+    return btTransform(btQuaternion(q.x, q.y, q.z, q.w), Bt(p));
+}
 
 // The lane the booted level laid, read back from its coins, and a pull that sweeps it from the far
 // end to the rod and back, as the magnet does over a round.
@@ -314,7 +326,8 @@ struct EngineLane {
 
     explicit EngineLane(int income) : level(income) {
         if (!level.WaitForPrompt()) return;
-        for (auto* rope : Engine::Objects::FindObjectsOfType<Engine::Rope>()) rope->gameObject().SetActive(false);
+        for (auto* rope : Engine::Objects::FindObjectsOfType<Engine::Rope>())
+            rope->gameObject().SetActive(false);
         world = Engine::PhysicsWorld::Current();
         const std::vector<glm::vec3> coins = BootedLevel::LaidCoins();
         path = LanePath::Of(coins);
@@ -378,8 +391,7 @@ struct RawLane {
         bool process(const btBroadphaseProxy* proxy) override {
             if (!(proxy->m_collisionFilterGroup & group)) return true;
             auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
-            if (auto* rb = btRigidBody::upcast(o); rb && !rb->isStaticOrKinematicObject())
-                out->push_back(rb);
+            if (auto* rb = btRigidBody::upcast(o); rb && !rb->isStaticOrKinematicObject()) out->push_back(rb);
             return true;
         }
     };
@@ -393,8 +405,12 @@ struct RawLane {
                 if (!engine.world->GetIgnoreLayerCollision(a, b)) masks[a] |= 1 << b;
         }
         coinGroup = 1 << Engine::LayerMask::NameToLayer("Coin");
-        auto groupOf = [](const Engine::Collider& c) { return 1 << std::clamp(c.gameObject().layer(), 0, 31); };
-        auto maskOf = [&](const Engine::Collider& c) { return masks[std::clamp(c.gameObject().layer(), 0, 31)]; };
+        auto groupOf = [](const Engine::Collider& c) {
+            return 1 << std::clamp(c.gameObject().layer(), 0, 31);
+        };
+        auto maskOf = [&](const Engine::Collider& c) {
+            return masks[std::clamp(c.gameObject().layer(), 0, 31)];
+        };
 
         for (auto* rb : Engine::Objects::FindObjectsOfType<Engine::Rigidbody>()) {
             std::vector<Engine::Collider*> parts;
@@ -404,7 +420,8 @@ struct RawLane {
             const glm::vec3 bodyAt = rb->transform().position();
             const glm::quat bodyRot = rb->transform().rotation();
             btCollisionShape* shape = nullptr;
-            if (parts.size() == 1 && &parts[0]->gameObject() == &rb->gameObject() && parts[0]->center() == glm::vec3(0)) {
+            if (parts.size() == 1 && &parts[0]->gameObject() == &rb->gameObject() &&
+                parts[0]->center() == glm::vec3(0)) {
                 shapes.push_back(ShapeOf(*parts[0]));
                 shape = shapes.back().get();
             } else {
@@ -425,7 +442,9 @@ struct RawLane {
             if (!kinematic) shape->calculateLocalInertia(mass, inertia);
             btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
             info.m_startWorldTransform = Bt(bodyAt, bodyRot);
-            auto damping = [](float drag) { return drag <= 0 ? 0.f : 1.f - std::pow(1.f + drag * kStep, -1.f / kStep); };
+            auto damping = [](float drag) {
+                return drag <= 0 ? 0.f : 1.f - std::pow(1.f + drag * kStep, -1.f / kStep);
+            };
             info.m_linearDamping = damping(rb->drag());
             info.m_angularDamping = damping(rb->angularDrag());
             auto body = std::make_unique<btRigidBody>(info);
@@ -441,10 +460,14 @@ struct RawLane {
             world.addRigidBody(body.get(), groupOf(*parts[0]), maskOf(*parts[0]));
             if (!rb->useGravity()) body->setGravity(btVector3(0, 0, 0));
             using Engine::RigidbodyConstraints;
-            auto free = [rb](RigidbodyConstraints axis) { return Engine::HasAny(rb->constraints(), axis) ? 0.f : 1.f; };
-            body->setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX), free(RigidbodyConstraints::FreezePositionY),
+            auto free = [rb](RigidbodyConstraints axis) {
+                return Engine::HasAny(rb->constraints(), axis) ? 0.f : 1.f;
+            };
+            body->setLinearFactor(btVector3(free(RigidbodyConstraints::FreezePositionX),
+                                            free(RigidbodyConstraints::FreezePositionY),
                                             free(RigidbodyConstraints::FreezePositionZ)));
-            body->setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX), free(RigidbodyConstraints::FreezeRotationY),
+            body->setAngularFactor(btVector3(free(RigidbodyConstraints::FreezeRotationX),
+                                             free(RigidbodyConstraints::FreezeRotationY),
                                              free(RigidbodyConstraints::FreezeRotationZ)));
             objects.push_back(std::move(body));
             ++bodies;
@@ -455,8 +478,11 @@ struct RawLane {
             if (!shapes.back()) continue;
             auto object = std::make_unique<btCollisionObject>();
             object->setCollisionShape(shapes.back().get());
-            object->setWorldTransform(Bt(c->transform().TransformPoint(c->center()), c->transform().rotation()));
-            if (c->isTrigger()) object->setCollisionFlags(object->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+            object->setWorldTransform(
+                Bt(c->transform().TransformPoint(c->center()), c->transform().rotation()));
+            if (c->isTrigger())
+                object->setCollisionFlags(object->getCollisionFlags() |
+                                          btCollisionObject::CF_NO_CONTACT_RESPONSE);
             // Asleep, as the library keeps its own static bodies: a pair of it and a resting coin
             // then costs no contact test.
             object->forceActivationState(ISLAND_SLEEPING);
@@ -473,7 +499,8 @@ struct RawLane {
             const btVector3 h = static_cast<const btBoxShape*>(shape)->getHalfExtentsWithoutMargin();
             const btVector3 local = pose.invXform(at);
             btVector3 nearest = local;
-            for (int i = 0; i < 3; ++i) nearest[i] = std::clamp(local[i], -h[i], h[i]);
+            for (int i = 0; i < 3; ++i)
+                nearest[i] = std::clamp(local[i], -h[i], h[i]);
             return (local - nearest).length2() <= kPullRadius * kPullRadius;
         }
         btVector3 centre;
@@ -522,7 +549,8 @@ void BM_LevelLaneEngineStep(benchmark::State& state) {
         state.SkipWithError("the level's lane did not come up");
         return;
     }
-    for (int i = 0; i < kWarmupSteps; ++i) lane.Step();
+    for (int i = 0; i < kWarmupSteps; ++i)
+        lane.Step();
     const long heap = Bench::HeapAllocations();
     size_t pulled = 0;
     for (auto _ : state) {
@@ -530,13 +558,20 @@ void BM_LevelLaneEngineStep(benchmark::State& state) {
         pulled += lane.found.size();
     }
     int awake = 0;
-    for (auto* rb : Engine::Objects::FindObjectsOfType<Engine::Rigidbody>()) awake += !rb->isKinematic() && !rb->IsSleeping();
+    for (auto* rb : Engine::Objects::FindObjectsOfType<Engine::Rigidbody>())
+        awake += !rb->isKinematic() && !rb->IsSleeping();
     state.counters["bodies"] = double(Engine::Objects::FindObjectsOfType<Engine::Rigidbody>().size());
     state.counters["awake_at_end"] = awake;
     state.counters["pulled_per_step"] = double(pulled) / double(state.iterations());
-    state.counters["heap_allocs_per_step"] = double(Bench::HeapAllocations() - heap) / double(state.iterations());
+    state.counters["heap_allocs_per_step"] =
+        double(Bench::HeapAllocations() - heap) / double(state.iterations());
 }
-BENCHMARK(BM_LevelLaneEngineStep)->ArgName("income")->Arg(0)->Arg(10)->Iterations(kTimedSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelLaneEngineStep)
+    ->ArgName("income")
+    ->Arg(0)
+    ->Arg(10)
+    ->Iterations(kTimedSteps)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_LevelLaneRawStep(benchmark::State& state) {
     EngineLane engine(static_cast<int>(state.range(0)));
@@ -545,7 +580,8 @@ void BM_LevelLaneRawStep(benchmark::State& state) {
         return;
     }
     RawLane lane(engine);
-    for (int i = 0; i < kWarmupSteps; ++i) lane.Step();
+    for (int i = 0; i < kWarmupSteps; ++i)
+        lane.Step();
     size_t pulled = 0;
     for (auto _ : state) {
         lane.Step();
@@ -553,11 +589,17 @@ void BM_LevelLaneRawStep(benchmark::State& state) {
     }
     int awake = 0;
     for (auto& o : lane.objects)
-        if (auto* rb = btRigidBody::upcast(o.get())) awake += !rb->isStaticOrKinematicObject() && rb->isActive();
+        if (auto* rb = btRigidBody::upcast(o.get()))
+            awake += !rb->isStaticOrKinematicObject() && rb->isActive();
     state.counters["bodies"] = double(lane.bodies);
     state.counters["awake_at_end"] = awake;
     state.counters["pulled_per_step"] = double(pulled) / double(state.iterations());
 }
-BENCHMARK(BM_LevelLaneRawStep)->ArgName("income")->Arg(0)->Arg(10)->Iterations(kTimedSteps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelLaneRawStep)
+    ->ArgName("income")
+    ->Arg(0)
+    ->Arg(10)
+    ->Iterations(kTimedSteps)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -6,9 +6,9 @@
 #include <new>
 #include <vector>
 
+#include "bench/AllocationCounter.h"
 #include "engine/runtime/EngineTypes.h"
 #include "engine/runtime/Runtime.h"
-#include "bench/AllocationCounter.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/tween/TweenRunner.h"
@@ -33,7 +33,9 @@ struct TweenScene {
             float f = static_cast<float>(i);
             switch (i % 4) {
             case 0: Engine::Tweens::Move(t, {f, 1, 0}, 1.f).SetLoops(-1); break;
-            case 1: Engine::Tweens::Scale(t, glm::vec3(2), 0.7f).SetLoops(-1).SetEase(Engine::Ease::OutBack); break;
+            case 1:
+                Engine::Tweens::Scale(t, glm::vec3(2), 0.7f).SetLoops(-1).SetEase(Engine::Ease::OutBack);
+                break;
             case 2: Engine::Tweens::LocalRotate(t, glm::vec3(0, 0, 90), 1.3f).SetLoops(-1); break;
             default: {
                 float* v = &values[static_cast<size_t>(i)];
@@ -56,9 +58,11 @@ void BM_Advance1000Tweens(benchmark::State& state) {
     constexpr float kFrame = 1.f / 60;
     // Warm-up: every tween has started and looped at least once, so the pool and its lists are
     // at their working size.
-    for (int i = 0; i < 120; ++i) scene.runner->Update(kFrame);
+    for (int i = 0; i < 120; ++i)
+        scene.runner->Update(kFrame);
     std::size_t before = Bench::HeapAllocations();
-    for (auto _ : state) scene.runner->Update(kFrame);
+    for (auto _ : state)
+        scene.runner->Update(kFrame);
     std::size_t made = Bench::HeapAllocations() - before;
     state.counters["tweens"] = static_cast<double>(scene.runner->ActiveCount());
     state.counters["allocs_per_frame"] =

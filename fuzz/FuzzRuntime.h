@@ -47,9 +47,9 @@ inline const std::filesystem::path& ScratchFolder() {
     static const std::filesystem::path folder = [] {
         const char* tmp = std::getenv("TMPDIR");
         std::error_code ignored;
-        std::filesystem::path base = tmp && *tmp                                      ? tmp
+        std::filesystem::path base = tmp && *tmp                                          ? tmp
                                      : std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm"
-                                                                                   : "/tmp";
+                                                                                          : "/tmp";
         auto made = base / ("tidewick-fuzz-" + std::to_string(::getpid()));
         std::filesystem::create_directories(made);
         std::atexit([] {
@@ -61,7 +61,9 @@ inline const std::filesystem::path& ScratchFolder() {
     return folder;
 }
 
-inline std::string Text(const uint8_t* data, size_t size) { return std::string(reinterpret_cast<const char*>(data), size); }
+inline std::string Text(const uint8_t* data, size_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
 
 // Readers must turn every fault of their input into a FileError; any other exception escapes the
 // target and libFuzzer reports it as a crash, together with the input that raised it.

@@ -23,8 +23,8 @@ void InsertRows(const std::string& path, FuzzedDataProvider& input, std::vector<
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) std::abort();
     sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)", -1, &insert,
-                           nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES(?1, ?2, ?3)", -1,
+                           &insert, nullptr) != SQLITE_OK)
         std::abort();
     int rows = input.ConsumeIntegralInRange(0, 8);
     for (int i = 0; i < rows && input.remaining_bytes() > 0; ++i) {
@@ -33,16 +33,22 @@ void InsertRows(const std::string& path, FuzzedDataProvider& input, std::vector<
         if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
         sqlite3_bind_text(insert, 1, key.c_str(), -1, SQLITE_TRANSIENT);
         // Mostly the store's own tags (1 int, 2 float, 3 string), sometimes one it never writes.
-        sqlite3_bind_int(insert, 2, input.ConsumeBool() ? input.ConsumeIntegralInRange(1, 3) : input.ConsumeIntegral<int>());
+        sqlite3_bind_int(insert, 2,
+                         input.ConsumeBool() ? input.ConsumeIntegralInRange(1, 3)
+                                             : input.ConsumeIntegral<int>());
         switch (input.ConsumeIntegralInRange(0, 5)) {
         case 0: sqlite3_bind_int64(insert, 3, input.ConsumeIntegral<int64_t>()); break;
         case 1: sqlite3_bind_double(insert, 3, input.ConsumeFloatingPoint<double>()); break;
         case 2: {
-            static const double extremes[] = {NAN, INFINITY, -INFINITY, 1e308, -1e308, 3e9, -3e9, 3.5e38, 1e-320};
-            sqlite3_bind_double(insert, 3, extremes[input.ConsumeIntegralInRange<size_t>(0, std::size(extremes) - 1)]);
+            static const double extremes[] = {NAN, INFINITY, -INFINITY, 1e308, -1e308,
+                                              3e9, -3e9,     3.5e38,    1e-320};
+            sqlite3_bind_double(insert, 3,
+                                extremes[input.ConsumeIntegralInRange<size_t>(0, std::size(extremes) - 1)]);
             break;
         }
-        case 3: sqlite3_bind_text(insert, 3, input.ConsumeRandomLengthString(64).c_str(), -1, SQLITE_TRANSIENT); break;
+        case 3:
+            sqlite3_bind_text(insert, 3, input.ConsumeRandomLengthString(64).c_str(), -1, SQLITE_TRANSIENT);
+            break;
         case 4: {
             auto bytes = input.ConsumeBytes<uint8_t>(input.ConsumeIntegralInRange(0, 32));
             sqlite3_bind_blob(insert, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
@@ -67,7 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)quiet;
     FuzzedDataProvider input(data, size);
     const std::string path = (Fuzz::ScratchFolder() / "prefs.db").string();
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix);
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        std::filesystem::remove(path + suffix);
 
     // The store makes its own file first, so the rows land in its schema.
     if (!Engine::PreferenceStore::Open(path)) std::abort();
@@ -88,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             limit.max = std::max(a, b);
             store->LimitInt(keys[i], a < b ? a : b, a < b ? b : a);
         } else {
-            float a = input.ConsumeFloatingPointInRange(-1e30f, 1e30f), b = input.ConsumeFloatingPointInRange(-1e30f, 1e30f);
+            float a = input.ConsumeFloatingPointInRange(-1e30f, 1e30f),
+                  b = input.ConsumeFloatingPointInRange(-1e30f, 1e30f);
             limit.min = std::min(a, b);
             limit.max = std::max(a, b);
             store->LimitFloat(keys[i], float(limit.min), float(limit.max));

@@ -6,8 +6,6 @@
 
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/runtime/EngineTypes.h"
-#include "engine/runtime/Runtime.h"
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -19,6 +17,8 @@
 #include "engine/render/Texture2D.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/HiddenGlContext.h"
+#include "engine/runtime/EngineTypes.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Transform.h"

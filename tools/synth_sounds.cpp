@@ -21,12 +21,8 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 using Signal = std::vector<double>;
 
-Signal Silence(double seconds) {
-    return Signal(static_cast<size_t>(std::lround(seconds * kRate)), 0.0);
-}
-double TimeOf(size_t i) {
-    return static_cast<double>(i) / kRate;
-}
+Signal Silence(double seconds) { return Signal(static_cast<size_t>(std::lround(seconds * kRate)), 0.0); }
+double TimeOf(size_t i) { return static_cast<double>(i) / kRate; }
 
 // xorshift32: tiny, and unlike the standard distributions its output is the same everywhere.
 class Noise {

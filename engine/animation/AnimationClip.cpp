@@ -18,9 +18,11 @@ void AnimationClip::VisitFields(FieldVisitor& v) {
 }
 
 void AnimationClip::OnLoaded() {
-    for (auto& c : curves) c.curve.SortKeys();
+    for (auto& c : curves)
+        c.curve.SortKeys();
     if (length <= 0)
-        for (auto& c : curves) length = std::max(length, c.curve.endTime());
+        for (auto& c : curves)
+            length = std::max(length, c.curve.endTime());
 }
 
 } // namespace Engine

@@ -23,7 +23,8 @@ AnimationCurve AnimationCurve::Linear(float timeStart, float valueStart, float t
 
 void AnimationCurve::SortKeys() {
     // Stable, so keys that share a time (a step) keep the order they were written in.
-    std::stable_sort(keys_.begin(), keys_.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    std::stable_sort(keys_.begin(), keys_.end(),
+                     [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
 }
 
 void AnimationCurve::AddKey(const Keyframe& key) {

@@ -40,7 +40,8 @@ void Animator::Initialise() {
     state_ = -1;
     time_ = 0;
     if (!controller) return;
-    for (auto& p : controller->parameters) values_.push_back(p.type == AnimatorParameterType::Float ? p.defaultFloat : 0.f);
+    for (auto& p : controller->parameters)
+        values_.push_back(p.type == AnimatorParameterType::Float ? p.defaultFloat : 0.f);
     int first = controller->defaultState.empty() ? 0 : controller->FindState(controller->defaultState);
     if (first >= 0 && first < static_cast<int>(controller->states.size())) Enter(first);
 }
@@ -52,8 +53,8 @@ int Animator::ParameterIndex(std::string_view name, AnimatorParameterType type, 
             if (p.name == name && p.type == type) return static_cast<int>(i);
         }
     Log::Warning(std::string(caller) + " on " + ToString() + ": no " +
-                 (type == AnimatorParameterType::Trigger ? "trigger" : "float") + " parameter '" + std::string(name) +
-                 "'");
+                 (type == AnimatorParameterType::Trigger ? "trigger" : "float") + " parameter '" +
+                 std::string(name) + "'");
     return -1;
 }
 
@@ -110,10 +111,10 @@ void Animator::Enter(int state) {
 
 void Animator::Bind(const AnimationClip& clip) {
     static const std::map<std::string, Channel, std::less<>> kTransformChannels = {
-        {"localPosition.x", Channel::PositionX},    {"localPosition.y", Channel::PositionY},
-        {"localPosition.z", Channel::PositionZ},    {"localEulerAngles.x", Channel::EulerX},
-        {"localEulerAngles.y", Channel::EulerY},    {"localEulerAngles.z", Channel::EulerZ},
-        {"localScale.x", Channel::ScaleX},          {"localScale.y", Channel::ScaleY},
+        {"localPosition.x", Channel::PositionX}, {"localPosition.y", Channel::PositionY},
+        {"localPosition.z", Channel::PositionZ}, {"localEulerAngles.x", Channel::EulerX},
+        {"localEulerAngles.y", Channel::EulerY}, {"localEulerAngles.z", Channel::EulerZ},
+        {"localScale.x", Channel::ScaleX},       {"localScale.y", Channel::ScaleY},
         {"localScale.z", Channel::ScaleZ},
     };
     for (const ClipCurve& c : clip.curves) {
@@ -121,7 +122,8 @@ void Animator::Bind(const AnimationClip& clip) {
         if (!c.path.empty()) {
             Transform* found = transform().Find(c.path);
             if (!found) {
-                Log::Warning(ToString() + ": clip '" + clip.name() + "' animates '" + c.path + "', which is not there");
+                Log::Warning(ToString() + ": clip '" + clip.name() + "' animates '" + c.path +
+                             "', which is not there");
                 continue;
             }
             target = &found->gameObject();
@@ -132,7 +134,8 @@ void Animator::Bind(const AnimationClip& clip) {
         } else if (auto p = FloatProperties().find(c.property); p != FloatProperties().end()) {
             b.setter = &p->second;
         } else {
-            Log::Warning(ToString() + ": clip '" + clip.name() + "' animates unknown property '" + c.property + "'");
+            Log::Warning(ToString() + ": clip '" + clip.name() + "' animates unknown property '" +
+                         c.property + "'");
             continue;
         }
         int index = -1;
@@ -203,7 +206,8 @@ void Animator::Evaluate() {
     const AnimationClip* clip = controller->states[state_].clip.Get();
     if (!clip) return;
     float t = time_;
-    if (clip->length > 0) t = controller->states[state_].loop ? std::fmod(time_, clip->length) : std::min(time_, clip->length);
+    if (clip->length > 0)
+        t = controller->states[state_].loop ? std::fmod(time_, clip->length) : std::min(time_, clip->length);
 
     // Each object's pose is gathered first and written once, so an object with three animated
     // axes is not marked dirty three times.

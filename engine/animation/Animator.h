@@ -52,7 +52,18 @@ public:
     void VisitFields(FieldVisitor& v) override;
 
 private:
-    enum class Channel : uint8_t { PositionX, PositionY, PositionZ, EulerX, EulerY, EulerZ, ScaleX, ScaleY, ScaleZ, Float };
+    enum class Channel : uint8_t {
+        PositionX,
+        PositionY,
+        PositionZ,
+        EulerX,
+        EulerY,
+        EulerZ,
+        ScaleX,
+        ScaleY,
+        ScaleZ,
+        Float
+    };
 
     // An object the current clip animates, with the Euler angles the animator keeps for it:
     // reading them back from the rotation would flip to an equivalent triple past 90 degrees and

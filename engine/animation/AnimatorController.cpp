@@ -1,7 +1,7 @@
 #include "engine/animation/AnimatorController.h"
 
-#include "engine/files/FieldVisitor.h"
 #include "engine/core/FileError.h"
+#include "engine/files/FieldVisitor.h"
 
 namespace Engine {
 
@@ -56,13 +56,14 @@ void AnimatorController::OnLoaded() {
     if (!defaultState.empty() && FindState(defaultState) < 0)
         fail("defaultState", "'" + defaultState + "' is not a state");
     for (size_t i = 0; i < states.size(); ++i) {
-        const std::pair<const char*, const std::string*> named[] = {{"speedParameter", &states[i].speedParameter},
-                                                                    {"timeParameter", &states[i].timeParameter}};
+        const std::pair<const char*, const std::string*> named[] = {
+            {"speedParameter", &states[i].speedParameter}, {"timeParameter", &states[i].timeParameter}};
         for (const auto& [field, parameter] : named) {
             if (parameter->empty()) continue;
             auto* p = FindParameter(*parameter);
             if (!p || p->type != AnimatorParameterType::Float)
-                fail("states[" + std::to_string(i) + "]." + field, "'" + *parameter + "' is not a float parameter");
+                fail("states[" + std::to_string(i) + "]." + field,
+                     "'" + *parameter + "' is not a float parameter");
         }
     }
     for (size_t i = 0; i < transitions.size(); ++i) {

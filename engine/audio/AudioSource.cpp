@@ -97,18 +97,14 @@ void AudioSource::SetLoop(bool value) {
     if (LiveSystem()) ApplySettings();
 }
 
-int AudioSource::sourceId() const {
-    return LiveSystem() ? source_ : 0;
-}
+int AudioSource::sourceId() const { return LiveSystem() ? source_ : 0; }
 
 void AudioSource::OnEnable() {
     if (!EnsureSource()) return;
     if (playOnAwake && clip) Play();
 }
 
-void AudioSource::OnDisable() {
-    Stop();
-}
+void AudioSource::OnDisable() { Stop(); }
 
 void AudioSource::OnDestroy() {
     if (AudioSystem* system = LiveSystem()) system->DestroySource(source_);

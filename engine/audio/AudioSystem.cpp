@@ -6,10 +6,10 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/audio/WavFile.h"
-#include "engine/core/Log.h"
 #include "engine/core/Context.h"
-#include "engine/files/AssetDatabase.h"
 #include "engine/core/FileError.h"
+#include "engine/core/Log.h"
+#include "engine/files/AssetDatabase.h"
 
 namespace Engine {
 namespace {

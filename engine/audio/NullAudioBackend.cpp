@@ -42,9 +42,7 @@ void NullAudioBackend::SetPitch(int source, float pitch) {
     Note(Record::Kind::SetPitch, source, &s);
 }
 
-float NullAudioBackend::Pitch(int source) const {
-    return Get(source).pitch;
-}
+float NullAudioBackend::Pitch(int source) const { return Get(source).pitch; }
 
 void NullAudioBackend::SetVolume(int source, float volume) {
     Source& s = Get(source);
@@ -52,9 +50,7 @@ void NullAudioBackend::SetVolume(int source, float volume) {
     Note(Record::Kind::SetVolume, source, &s);
 }
 
-float NullAudioBackend::Volume(int source) const {
-    return Get(source).volume;
-}
+float NullAudioBackend::Volume(int source) const { return Get(source).volume; }
 
 void NullAudioBackend::SetLooping(int source, bool loop) {
     Source& s = Get(source);
@@ -62,9 +58,7 @@ void NullAudioBackend::SetLooping(int source, bool loop) {
     Note(Record::Kind::SetLooping, source, &s);
 }
 
-bool NullAudioBackend::Looping(int source) const {
-    return Get(source).loop;
-}
+bool NullAudioBackend::Looping(int source) const { return Get(source).loop; }
 
 void NullAudioBackend::Play(int source, std::shared_ptr<const AudioClip> clip) {
     Source& s = Get(source);
@@ -91,9 +85,7 @@ void NullAudioBackend::Stop(int source) {
     Note(Record::Kind::Stop, source, &s);
 }
 
-bool NullAudioBackend::IsPlaying(int source) const {
-    return PlayingVoices(source) > 0;
-}
+bool NullAudioBackend::IsPlaying(int source) const { return PlayingVoices(source) > 0; }
 
 int NullAudioBackend::PlayingVoices(int source) const {
     const Source& s = Get(source);

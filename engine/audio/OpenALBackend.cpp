@@ -308,9 +308,7 @@ void OpenALBackend::SetPitch(int source, float pitch) {
         alSourcef(v.al, AL_PITCH, s.pitch);
 }
 
-float OpenALBackend::Pitch(int source) const {
-    return impl_->Get(source).pitch;
-}
+float OpenALBackend::Pitch(int source) const { return impl_->Get(source).pitch; }
 
 void OpenALBackend::SetVolume(int source, float volume) {
     impl_->Use();
@@ -320,9 +318,7 @@ void OpenALBackend::SetVolume(int source, float volume) {
         impl_->ApplyGain(s, v);
 }
 
-float OpenALBackend::Volume(int source) const {
-    return impl_->Get(source).volume;
-}
+float OpenALBackend::Volume(int source) const { return impl_->Get(source).volume; }
 
 void OpenALBackend::SetLooping(int source, bool loop) {
     impl_->Use();
@@ -332,9 +328,7 @@ void OpenALBackend::SetLooping(int source, bool loop) {
         if (v.main) alSourcei(v.al, AL_LOOPING, loop ? AL_TRUE : AL_FALSE);
 }
 
-bool OpenALBackend::Looping(int source) const {
-    return impl_->Get(source).loop;
-}
+bool OpenALBackend::Looping(int source) const { return impl_->Get(source).loop; }
 
 void OpenALBackend::Play(int source, std::shared_ptr<const AudioClip> clip) {
     impl_->Use();
@@ -363,9 +357,7 @@ void OpenALBackend::Stop(int source) {
     s.voices.clear();
 }
 
-bool OpenALBackend::IsPlaying(int source) const {
-    return PlayingVoices(source) > 0;
-}
+bool OpenALBackend::IsPlaying(int source) const { return PlayingVoices(source) > 0; }
 
 int OpenALBackend::PlayingVoices(int source) const {
     impl_->Use();
@@ -396,15 +388,9 @@ void OpenALBackend::SetListenerGain(float gain) {
     alListenerf(AL_GAIN, impl_->listenerGain);
 }
 
-float OpenALBackend::listenerGain() const {
-    return impl_->listenerGain;
-}
+float OpenALBackend::listenerGain() const { return impl_->listenerGain; }
 
-int OpenALBackend::CachedBuffers() const {
-    return static_cast<int>(impl_->buffers.size());
-}
-int OpenALBackend::AllocatedVoices() const {
-    return impl_->allocatedVoices;
-}
+int OpenALBackend::CachedBuffers() const { return static_cast<int>(impl_->buffers.size()); }
+int OpenALBackend::AllocatedVoices() const { return impl_->allocatedVoices; }
 
 } // namespace Engine

@@ -10,14 +10,16 @@ namespace Engine {
 Context* Context::current_ = nullptr;
 
 Context::Context()
-    : screenWidth_(Screen::kDefaultWidth), screenHeight_(Screen::kDefaultHeight), screenDpi_(Screen::kDefaultDpi) {
+    : screenWidth_(Screen::kDefaultWidth), screenHeight_(Screen::kDefaultHeight),
+      screenDpi_(Screen::kDefaultDpi) {
     previous_ = current_;
     current_ = this;
 }
 
 Context::~Context() {
     // Layer state goes before the context stops being current: its destructors may still ask.
-    while (!states_.empty()) states_.pop_back();
+    while (!states_.empty())
+        states_.pop_back();
     current_ = previous_;
 }
 

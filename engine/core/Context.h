@@ -41,7 +41,8 @@ public:
     template <class T> T& State() {
         const size_t slot = SlotOf<T>();
         if (slot >= states_.size()) states_.resize(slot + 1);
-        if (!states_[slot]) states_[slot] = OwnedState(new T(), StateDeleter{[](void* p) { delete static_cast<T*>(p); }});
+        if (!states_[slot])
+            states_[slot] = OwnedState(new T(), StateDeleter{[](void* p) { delete static_cast<T*>(p); }});
         return *static_cast<T*>(states_[slot].get());
     }
 

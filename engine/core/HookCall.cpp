@@ -8,8 +8,8 @@
 namespace Engine {
 
 void ReportHookFailure(const char* hook, const Object* target, const std::exception& error) {
-    Log::Error(std::string("Exception in ") + hook + " of " + (target ? target->ToString() : std::string("?")) +
-               ": " + error.what());
+    Log::Error(std::string("Exception in ") + hook + " of " +
+               (target ? target->ToString() : std::string("?")) + ": " + error.what());
 }
 
 } // namespace Engine

@@ -27,7 +27,9 @@ void Log::Write(LogLevel level, std::string_view text) {
     if (s.lines.size() >= kMaxLines) s.lines.erase(s.lines.begin(), s.lines.begin() + kMaxLines / 2);
     s.lines.push_back({level, std::string(text)});
     if (s.echo) {
-        const char* prefix = level == LogLevel::Warning ? "warning: " : level == LogLevel::Error ? "error: " : "";
+        const char* prefix = level == LogLevel::Warning ? "warning: "
+                             : level == LogLevel::Error ? "error: "
+                                                        : "";
         std::FILE* out = level == LogLevel::Info ? stdout : stderr;
         std::fprintf(out, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
         std::fflush(out);

@@ -29,7 +29,8 @@ int Random::Range(int min, int max) {
     // Rejection keeps the draw unbiased for spans that do not divide 2^64.
     uint64_t limit = UINT64_MAX - UINT64_MAX % span;
     uint64_t r;
-    do r = Next();
+    do
+        r = Next();
     while (r >= limit);
     return static_cast<int>(min + static_cast<int64_t>(r % span));
 }

@@ -38,7 +38,9 @@ public:
     public:
         explicit Builder(TypeInfo& info) : info_(info) {}
         template <auto M> Builder& Method(const std::string& name) {
-            info_.methods[name] = [](Object* o, const MethodArg& arg) { CallMethod<M>(static_cast<T*>(o), arg); };
+            info_.methods[name] = [](Object* o, const MethodArg& arg) {
+                CallMethod<M>(static_cast<T*>(o), arg);
+            };
             return *this;
         }
         // Methods declared on a base type are found through it as well.
@@ -78,13 +80,18 @@ private:
             CallWithArg<M>(o, arg, M);
         }
     }
-    template <auto M, class T, class R, class C, class A> static void CallWithArg(T* o, const MethodArg& arg, R (C::*)(A)) {
+    template <auto M, class T, class R, class C, class A>
+    static void CallWithArg(T* o, const MethodArg& arg, R (C::*)(A)) {
         using V = std::decay_t<A>;
-        if (auto* v = std::get_if<V>(&arg)) (o->*M)(*v);
+        if (auto* v = std::get_if<V>(&arg))
+            (o->*M)(*v);
         else if constexpr (std::is_same_v<V, float>) {
-            if (auto* i = std::get_if<int>(&arg)) (o->*M)(static_cast<float>(*i));
-            else (o->*M)(V{});
-        } else (o->*M)(V{});
+            if (auto* i = std::get_if<int>(&arg))
+                (o->*M)(static_cast<float>(*i));
+            else
+                (o->*M)(V{});
+        } else
+            (o->*M)(V{});
     }
 };
 

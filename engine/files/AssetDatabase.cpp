@@ -6,11 +6,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Context.h"
-#include "engine/files/FieldVisitor.h"
 #include "engine/core/FileError.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/files/FieldVisitor.h"
 #include "engine/files/JsonFieldReader.h"
 #include "engine/files/Prefab.h"
-#include "engine/core/TypeRegistry.h"
 
 namespace fs = std::filesystem;
 
@@ -61,7 +61,8 @@ bool AssetDatabase::Exists(const std::string& path) const {
     return fs::exists(FullPath(path), ec);
 }
 
-std::vector<std::string> AssetDatabase::ListFolder(const std::string& folder, const std::string& ending) const {
+std::vector<std::string> AssetDatabase::ListFolder(const std::string& folder,
+                                                   const std::string& ending) const {
     std::vector<std::string> out;
     for (auto& r : roots_) {
         fs::path dir = fs::path(r) / folder;
@@ -82,13 +83,16 @@ std::vector<std::string> AssetDatabase::ListFolder(const std::string& folder, co
     return out;
 }
 
-void AssetDatabase::RegisterLoader(const std::type_info& type, Loader loader) { loaders_[type] = std::move(loader); }
+void AssetDatabase::RegisterLoader(const std::type_info& type, Loader loader) {
+    loaders_[type] = std::move(loader);
+}
 
 Asset* AssetDatabase::Store(std::unique_ptr<Asset> asset, const std::string& path) {
     asset->path_ = path;
     Asset* raw = asset.get();
     std::string key = path;
-    while (cache_.count(key)) key += "#";
+    while (cache_.count(key))
+        key += "#";
     cache_[key] = std::move(asset);
     return raw;
 }
@@ -112,7 +116,8 @@ Asset* AssetDatabase::LoadAs(const std::string& path, const std::type_info& type
     return AtFileBoundary(path, [&] { return LoadAsUnguarded(path, type, cast); });
 }
 
-Asset* AssetDatabase::LoadAsUnguarded(const std::string& path, const std::type_info& type, Object* (*cast)(Object*)) {
+Asset* AssetDatabase::LoadAsUnguarded(const std::string& path, const std::type_info& type,
+                                      Object* (*cast)(Object*)) {
     auto key = std::make_pair(path, std::type_index(type));
     if (auto it = typedCache_.find(key); it != typedCache_.end()) return it->second;
     if (!Exists(path)) throw FileError(path, "", "", "no such asset");
@@ -124,7 +129,8 @@ Asset* AssetDatabase::LoadAsUnguarded(const std::string& path, const std::type_i
     } else {
         asset = LoadAnyUnguarded(path);
     }
-    if (!cast(asset)) throw FileError(path, "", "", std::string("is a ") + asset->TypeName() + ", not the type asked for");
+    if (!cast(asset))
+        throw FileError(path, "", "", std::string("is a ") + asset->TypeName() + ", not the type asked for");
     typedCache_[key] = asset;
     return asset;
 }
@@ -135,11 +141,13 @@ Asset* AssetDatabase::LoadDataAsset(const std::string& path) {
         throw FileError(path, "", "type", "a data asset needs a \"type\"");
     std::string typeName = data["type"];
     const TypeInfo* info = TypeRegistry::Find(typeName);
-    if (!info || !info->createAsset) throw FileError(path, "", "type", "unknown data asset type '" + typeName + "'");
+    if (!info || !info->createAsset)
+        throw FileError(path, "", "type", "unknown data asset type '" + typeName + "'");
     auto asset = info->createAsset();
     // Known before the fields are read, so the asset's own checks can name its file.
     asset->path_ = path;
-    asset->SetName(fs::path(path).filename().string().substr(0, fs::path(path).filename().string().find('.')));
+    asset->SetName(
+        fs::path(path).filename().string().substr(0, fs::path(path).filename().string().find('.')));
     // Cached before its fields are read: assets that refer to each other (a cycle) then find this
     // one instead of loading it again without end.
     DataAsset* raw = asset.get();

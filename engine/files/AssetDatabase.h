@@ -14,7 +14,8 @@ namespace Engine {
 // the asset folder with "/" separators ("Managers/LevelManager.asset.json").
 class AssetDatabase {
 public:
-    using Loader = std::function<std::unique_ptr<Asset>(const std::string& path, const std::string& fullPath)>;
+    using Loader =
+        std::function<std::unique_ptr<Asset>(const std::string& path, const std::string& fullPath)>;
 
     explicit AssetDatabase(std::vector<std::string> roots);
     ~AssetDatabase();
@@ -24,7 +25,8 @@ public:
     bool Exists(const std::string& path) const;
 
     template <class T> T* Load(const std::string& path) {
-        return dynamic_cast<T*>(LoadAs(path, typeid(T), [](Object* o) -> Object* { return dynamic_cast<T*>(o); }));
+        return dynamic_cast<T*>(
+            LoadAs(path, typeid(T), [](Object* o) -> Object* { return dynamic_cast<T*>(o); }));
     }
     // Loads an asset that must have the given type (or derive from it); throws FileError otherwise.
     Asset* LoadAs(const std::string& path, const std::type_info& type, Object* (*cast)(Object*));

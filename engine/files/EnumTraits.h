@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
-#include <typeinfo>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -42,7 +42,7 @@ template <class E> const EnumInfo* EnumInfoFor() {
 } // namespace Engine
 
 // ENGINE_ENUM(Ns::Type, {"A", 0}, {"B", 1}) at namespace scope gives Ns::Type its file names.
-#define ENGINE_ENUM(Type, ...)                                                                                \
-    template <> struct Engine::EnumTraits<Type> {                                                             \
+#define ENGINE_ENUM(Type, ...)                                                                               \
+    template <> struct Engine::EnumTraits<Type> {                                                            \
         static ::Engine::EnumInfo Make() { return {{__VA_ARGS__}, sizeof(Type), #Type}; }                    \
     };

@@ -20,7 +20,22 @@ namespace Engine {
 class FieldVisitor;
 class Object;
 
-enum class FieldKind { Bool, Int, Int64, Float, Double, String, Vec2, Vec3, Vec4, Quat, Enum, Ref, Array, Record };
+enum class FieldKind {
+    Bool,
+    Int,
+    Int64,
+    Float,
+    Double,
+    String,
+    Vec2,
+    Vec3,
+    Vec4,
+    Quat,
+    Enum,
+    Ref,
+    Array,
+    Record
+};
 
 struct RefInfo {
     // Whether the target is an asset (named by its path) or a scene object or component (named by
@@ -70,24 +85,24 @@ public:
 
 namespace detail {
 template <class T> struct IsRef : std::false_type {};
-template <class T> struct IsRef<Ref<T>> : std::true_type {
-    using Target = T;
-};
+template <class T> struct IsRef<Ref<T>> : std::true_type { using Target = T; };
 template <class T> struct IsVector : std::false_type {};
-template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type {
-    using Element = T;
-};
+template <class T, class A> struct IsVector<std::vector<T, A>> : std::true_type { using Element = T; };
 template <class T>
-concept Visitable = requires(T& t, FieldVisitor& v) { t.VisitFields(v); };
+concept Visitable = requires(T& t, FieldVisitor& v) {
+    t.VisitFields(v);
+};
 
 template <class T> Object* PickOnObject(GameObject& object) {
-    if constexpr (std::is_same_v<T, GameObject>) return &object;
-    else if constexpr (std::is_same_v<T, Transform>) return &object.transform();
-    else return object.GetComponent<T>();
+    if constexpr (std::is_same_v<T, GameObject>)
+        return &object;
+    else if constexpr (std::is_same_v<T, Transform>)
+        return &object.transform();
+    else
+        return object.GetComponent<T>();
 }
 
-Object* LoadAssetErased(const std::string& path, const std::type_info& type,
-                        Object* (*cast)(Object*));
+Object* LoadAssetErased(const std::string& path, const std::type_info& type, Object* (*cast)(Object*));
 
 template <class T> const RefInfo* RefInfoFor() {
     static const RefInfo info = [] {
@@ -103,7 +118,8 @@ template <class T> const RefInfo* RefInfoFor() {
         r.get = [](const void* ref) -> Object* { return static_cast<const Ref<T>*>(ref)->Get(); };
         if constexpr (std::is_base_of_v<Asset, T>) {
             r.loadAsset = [](const std::string& path) -> Object* {
-                return LoadAssetErased(path, typeid(T), [](Object* o) -> Object* { return dynamic_cast<T*>(o); });
+                return LoadAssetErased(path, typeid(T),
+                                       [](Object* o) -> Object* { return dynamic_cast<T*>(o); });
             };
         } else {
             r.pick = [](GameObject& object) -> Object* { return PickOnObject<T>(object); };
@@ -117,17 +133,28 @@ template <class T> const RefInfo* RefInfoFor() {
 template <class T> FieldRef MakeFieldRef(T& value) {
     using U = std::remove_cv_t<T>;
     void* p = static_cast<void*>(&value);
-    if constexpr (std::is_same_v<U, bool>) return {FieldKind::Bool, p};
-    else if constexpr (std::is_enum_v<U>) return {FieldKind::Enum, p, EnumInfoFor<U>()};
-    else if constexpr (std::is_same_v<U, int> || std::is_same_v<U, int32_t>) return {FieldKind::Int, p};
-    else if constexpr (std::is_same_v<U, int64_t>) return {FieldKind::Int64, p};
-    else if constexpr (std::is_same_v<U, float>) return {FieldKind::Float, p};
-    else if constexpr (std::is_same_v<U, double>) return {FieldKind::Double, p};
-    else if constexpr (std::is_same_v<U, std::string>) return {FieldKind::String, p};
-    else if constexpr (std::is_same_v<U, glm::vec2>) return {FieldKind::Vec2, p};
-    else if constexpr (std::is_same_v<U, glm::vec3>) return {FieldKind::Vec3, p};
-    else if constexpr (std::is_same_v<U, glm::vec4>) return {FieldKind::Vec4, p};
-    else if constexpr (std::is_same_v<U, glm::quat>) return {FieldKind::Quat, p};
+    if constexpr (std::is_same_v<U, bool>)
+        return {FieldKind::Bool, p};
+    else if constexpr (std::is_enum_v<U>)
+        return {FieldKind::Enum, p, EnumInfoFor<U>()};
+    else if constexpr (std::is_same_v<U, int> || std::is_same_v<U, int32_t>)
+        return {FieldKind::Int, p};
+    else if constexpr (std::is_same_v<U, int64_t>)
+        return {FieldKind::Int64, p};
+    else if constexpr (std::is_same_v<U, float>)
+        return {FieldKind::Float, p};
+    else if constexpr (std::is_same_v<U, double>)
+        return {FieldKind::Double, p};
+    else if constexpr (std::is_same_v<U, std::string>)
+        return {FieldKind::String, p};
+    else if constexpr (std::is_same_v<U, glm::vec2>)
+        return {FieldKind::Vec2, p};
+    else if constexpr (std::is_same_v<U, glm::vec3>)
+        return {FieldKind::Vec3, p};
+    else if constexpr (std::is_same_v<U, glm::vec4>)
+        return {FieldKind::Vec4, p};
+    else if constexpr (std::is_same_v<U, glm::quat>)
+        return {FieldKind::Quat, p};
     else if constexpr (detail::IsRef<U>::value)
         return {FieldKind::Ref, p, nullptr, detail::RefInfoFor<typename detail::IsRef<U>::Target>()};
     else if constexpr (detail::IsVector<U>::value) {

@@ -42,7 +42,8 @@ float JsonFieldReader::Float(const json& v, const std::string& field) const {
     if (!v.is_number()) Fail(field, "expected a number");
     const double d = v.get<double>();
     // Past this a float holds only infinity, which no position, speed or size can use.
-    if (std::fabs(d) > double(std::numeric_limits<float>::max())) Fail(field, "the number is too large for this field");
+    if (std::fabs(d) > double(std::numeric_limits<float>::max()))
+        Fail(field, "the number is too large for this field");
     return static_cast<float>(d);
 }
 
@@ -76,9 +77,7 @@ void JsonFieldReader::ReadValue(const FieldRef& field, const json& v, const std:
             Fail(path, "the number does not fit a 64-bit integer");
         *static_cast<int64_t*>(field.ptr) = v.get<int64_t>();
         break;
-    case FieldKind::Float:
-        *static_cast<float*>(field.ptr) = Float(v, path);
-        break;
+    case FieldKind::Float: *static_cast<float*>(field.ptr) = Float(v, path); break;
     case FieldKind::Double:
         if (!v.is_number()) Fail(path, "expected a number");
         *static_cast<double*>(field.ptr) = v.get<double>();
@@ -102,7 +101,8 @@ void JsonFieldReader::ReadValue(const FieldRef& field, const json& v, const std:
         break;
     case FieldKind::Quat:
         if (IsNumberArray(v, 3)) {
-            *static_cast<glm::quat*>(field.ptr) = EulerToQuat({Float(v[0], path), Float(v[1], path), Float(v[2], path)});
+            *static_cast<glm::quat*>(field.ptr) =
+                EulerToQuat({Float(v[0], path), Float(v[1], path), Float(v[2], path)});
         } else if (IsNumberArray(v, 4)) {
             const glm::quat q(Float(v[3], path), Float(v[0], path), Float(v[1], path), Float(v[2], path));
             // A zero quaternion has no direction; normalising it would fill the rotation with NaN.
@@ -116,7 +116,8 @@ void JsonFieldReader::ReadValue(const FieldRef& field, const json& v, const std:
         int value = 0;
         if (v.is_string()) {
             const int* found = field.enumInfo->ValueOf(v.get<std::string>());
-            if (!found) Fail(path, "'" + v.get<std::string>() + "' is not a member of " + field.enumInfo->typeName);
+            if (!found)
+                Fail(path, "'" + v.get<std::string>() + "' is not a member of " + field.enumInfo->typeName);
             value = *found;
         } else if (v.is_number_integer()) {
             if (v.is_number_unsigned() ? v.get<uint64_t>() > uint64_t(INT32_MAX)
@@ -147,10 +148,12 @@ void JsonFieldReader::ReadValue(const FieldRef& field, const json& v, const std:
                 asset = field.refInfo->loadAsset(target);
             } catch (const FileError& e) {
                 bool missing = std::string(e.what()).find("no such asset") != std::string::npos;
-                Fail(path, std::string(missing ? "reference leads nowhere: " : "the asset it refers to is broken: ") +
+                Fail(path, std::string(missing ? "reference leads nowhere: "
+                                               : "the asset it refers to is broken: ") +
                                e.what());
             }
-            if (!asset || !field.refInfo->assign(field.ptr, asset)) Fail(path, "'" + target + "' has the wrong type");
+            if (!asset || !field.refInfo->assign(field.ptr, asset))
+                Fail(path, "'" + target + "' has the wrong type");
         } else {
             if (!sceneRefs_) Fail(path, "a data asset cannot refer to scene objects");
             sceneRefs_->push_back({field.ptr, field.refInfo, target, objectPath_, path});
@@ -180,7 +183,8 @@ void JsonFieldReader::ReadValue(const FieldRef& field, const json& v, const std:
 namespace {
 std::string ObjectPathOf(const GameObject& go) {
     std::string path = go.name();
-    for (Transform* t = go.transform().parent(); t; t = t->parent()) path = t->gameObject().name() + "/" + path;
+    for (Transform* t = go.transform().parent(); t; t = t->parent())
+        path = t->gameObject().name() + "/" + path;
     return path;
 }
 } // namespace
@@ -233,7 +237,8 @@ json JsonFieldWriter::Value(const FieldRef& field) {
     case FieldKind::Array: {
         json arr = json::array();
         size_t n = field.arrayInfo->size(field.ptr);
-        for (size_t i = 0; i < n; ++i) arr.push_back(Value(field.arrayInfo->element(field.ptr, i)));
+        for (size_t i = 0; i < n; ++i)
+            arr.push_back(Value(field.arrayInfo->element(field.ptr, i)));
         return arr;
     }
     case FieldKind::Record: {

@@ -3,12 +3,11 @@
 #include <map>
 
 #include "engine/core/Context.h"
-#include "engine/files/AssetDatabase.h"
-#include "engine/files/AssetDatabase.h"
 #include "engine/core/FileError.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/files/AssetDatabase.h"
 #include "engine/files/JsonFieldReader.h"
 #include "engine/files/Prefab.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
@@ -19,10 +18,10 @@ using nlohmann::json;
 
 namespace {
 
-const std::set<std::string> kObjectKeys = {"name", "tag", "layer", "active", "position", "rotation",
-                                           "scale", "components", "children"};
-const std::set<std::string> kInstanceKeys = {"prefab", "name", "tag", "layer", "active", "position",
-                                             "rotation", "scale", "overrides", "children"};
+const std::set<std::string> kObjectKeys = {"name",     "tag",   "layer",      "active",  "position",
+                                           "rotation", "scale", "components", "children"};
+const std::set<std::string> kInstanceKeys = {"prefab",   "name",     "tag",   "layer",     "active",
+                                             "position", "rotation", "scale", "overrides", "children"};
 
 // Where scene references of one file are looked up: among the roots of a scene, or inside one
 // template instance (path relative to its root, "" being the root itself).
@@ -81,7 +80,9 @@ public:
 
 namespace {
 
-void Adopt(GameObject& parent, std::unique_ptr<GameObject> child) { SceneBuilderAccess::AddChild(parent, std::move(child)); }
+void Adopt(GameObject& parent, std::unique_ptr<GameObject> child) {
+    SceneBuilderAccess::AddChild(parent, std::move(child));
+}
 
 // Whatever building throws that is not already a file error (a value of an unexpected kind deep
 // in the tree, a component's own check) still names the file.
@@ -133,7 +134,9 @@ void Builder::ApplyPose(GameObject& go, const json& data, JsonFieldReader& reade
 }
 
 GameObject* Builder::Build(const json& data, RefScope& scope, const std::string& parentPath, int depth) {
-    if (depth > 64) throw FileError(scope.file, parentPath, "", "objects nested too deep (a template that contains itself?)");
+    if (depth > 64)
+        throw FileError(scope.file, parentPath, "",
+                        "objects nested too deep (a template that contains itself?)");
     if (!data.is_object()) throw FileError(scope.file, parentPath, "", "an object must be a JSON object");
     // Checked before the name is used: a name that is not a string is the file's fault, not a crash.
     if (data.contains("name") && !data["name"].is_string())
@@ -175,7 +178,8 @@ void Builder::ReadComponents(GameObject& go, const json& list, RefScope& scope, 
     }
 }
 
-void Builder::ReadChildren(GameObject& go, const json& list, RefScope& scope, const std::string& path, int depth) {
+void Builder::ReadChildren(GameObject& go, const json& list, RefScope& scope, const std::string& path,
+                           int depth) {
     if (!list.is_array()) throw FileError(scope.file, path, "children", "expected an array");
     for (auto& child : list) {
         GameObject* c = Build(child, scope, path, depth + 1);
@@ -191,7 +195,8 @@ void Builder::ReadChildren(GameObject& go, const json& list, RefScope& scope, co
     }
 }
 
-GameObject* Builder::BuildInstance(const json& data, RefScope& scope, const std::string& parentPath, int depth) {
+GameObject* Builder::BuildInstance(const json& data, RefScope& scope, const std::string& parentPath,
+                                   int depth) {
     std::string prefabPath = data["prefab"].is_string() ? data["prefab"].get<std::string>() : "";
     JsonFieldReader reader(scope.file, Join(parentPath, data.value("name", prefabPath)), &scope.refs);
     if (prefabPath.empty()) reader.Fail("prefab", "expected a template path");
@@ -201,9 +206,11 @@ GameObject* Builder::BuildInstance(const json& data, RefScope& scope, const std:
     try {
         prefab = Context::Current().Get<AssetDatabase>()->Load<Prefab>(prefabPath);
     } catch (const FileError& e) {
-        const bool missing = e.file() == prefabPath && std::string(e.what()).find("no such asset") != std::string::npos;
-        reader.Fail("prefab", std::string(missing ? "reference leads nowhere: " : "the template it names is broken: ") +
-                                  e.what());
+        const bool missing =
+            e.file() == prefabPath && std::string(e.what()).find("no such asset") != std::string::npos;
+        reader.Fail("prefab",
+                    std::string(missing ? "reference leads nowhere: " : "the template it names is broken: ") +
+                        e.what());
     }
     // The template's own references stay inside the new copy.
     RefScope inner;
@@ -221,7 +228,8 @@ GameObject* Builder::BuildInstance(const json& data, RefScope& scope, const std:
         for (auto& [childPath, comps] : ov.items()) {
             Transform* t = childPath.empty() ? &root->transform() : root->transform().Find(childPath);
             if (!t) outer.Fail("overrides." + childPath, "no such child in the template");
-            if (!comps.is_object()) outer.Fail("overrides." + childPath, "expected {\"Component\": {fields}}");
+            if (!comps.is_object())
+                outer.Fail("overrides." + childPath, "expected {\"Component\": {fields}}");
             for (auto& [type, fields] : comps.items()) {
                 Component* target = nullptr;
                 for (auto& c : t->gameObject().components())
@@ -229,7 +237,8 @@ GameObject* Builder::BuildInstance(const json& data, RefScope& scope, const std:
                         target = c.get();
                         break;
                     }
-                if (!target) outer.Fail("overrides." + childPath + "." + type, "no such component on that object");
+                if (!target)
+                    outer.Fail("overrides." + childPath + "." + type, "no such component on that object");
                 JsonFieldReader fr(scope.file, Join(path, childPath) + " (" + type + ")", &scope.refs);
                 if (fields.contains("enabled")) {
                     if (!fields["enabled"].is_boolean()) fr.Fail("enabled", "expected true or false");
@@ -248,21 +257,28 @@ void Builder::Resolve(RefScope& scope) {
     // over each rather than one over the roots per reference.
     std::multimap<std::string, GameObject*> roots;
     if (!scope.root)
-        for (auto& b : built) roots.emplace(b->name(), b.get());
+        for (auto& b : built)
+            roots.emplace(b->name(), b.get());
     for (auto& r : scope.refs) {
         GameObject* target = nullptr;
         if (scope.root) {
-            if (r.path.empty() || r.path == ".") target = scope.root;
-            else if (Transform* t = scope.root->transform().Find(r.path)) target = &t->gameObject();
+            if (r.path.empty() || r.path == ".")
+                target = scope.root;
+            else if (Transform* t = scope.root->transform().Find(r.path))
+                target = &t->gameObject();
         } else {
             std::string first = r.path.substr(0, r.path.find('/'));
-            std::string rest = r.path.find('/') == std::string::npos ? "" : r.path.substr(r.path.find('/') + 1);
+            std::string rest =
+                r.path.find('/') == std::string::npos ? "" : r.path.substr(r.path.find('/') + 1);
             for (auto [it, end] = roots.equal_range(first); it != end && !target; ++it) {
-                if (rest.empty()) target = it->second;
-                else if (Transform* t = it->second->transform().Find(rest)) target = &t->gameObject();
+                if (rest.empty())
+                    target = it->second;
+                else if (Transform* t = it->second->transform().Find(rest))
+                    target = &t->gameObject();
             }
         }
-        if (!target) throw FileError(scope.file, r.objectPath, r.field, "reference '" + r.path + "' leads nowhere");
+        if (!target)
+            throw FileError(scope.file, r.objectPath, r.field, "reference '" + r.path + "' leads nowhere");
         Object* picked = r.info->pick(*target);
         if (!picked || !r.info->assign(r.ref, picked))
             throw FileError(scope.file, r.objectPath, r.field,
@@ -290,9 +306,11 @@ void SceneBuilder::LoadSceneJson(Scene& scene, const json& data, const std::stri
         RefScope scope;
         scope.file = displayPath;
         scope.scene = &scene;
-        for (auto& o : objects) b.Build(o, scope, "", 0);
+        for (auto& o : objects)
+            b.Build(o, scope, "", 0);
         b.Resolve(scope);
-        for (auto& root : b.built) SceneBuilderAccess::AddRoot(scene, std::move(root));
+        for (auto& root : b.built)
+            SceneBuilderAccess::AddRoot(scene, std::move(root));
     });
 }
 
@@ -316,8 +334,8 @@ GameObject* SceneBuilder::Instantiate(const Prefab& prefab, Transform* parent, S
     return root;
 }
 
-GameObject* SceneBuilder::Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
-                                      Transform* parent) {
+GameObject* SceneBuilder::Instantiate(const Prefab& prefab, const glm::vec3& position,
+                                      const glm::quat& rotation, Transform* parent) {
     // Posed before it goes live, so Awake and OnEnable already see where it stands.
     Builder b;
     RefScope scope;
@@ -326,7 +344,8 @@ GameObject* SceneBuilder::Instantiate(const Prefab& prefab, const glm::vec3& pos
     scope.root = root;
     b.Resolve(scope);
     auto owned = std::move(b.built.front());
-    if (parent) SceneBuilderAccess::AddChild(parent->gameObject(), std::move(owned));
+    if (parent)
+        SceneBuilderAccess::AddChild(parent->gameObject(), std::move(owned));
     else {
         Scene* target = SceneManager::GetActiveScene();
         if (!target) target = SceneManager::CreateScene("Untitled");
@@ -357,7 +376,8 @@ json SceneBuilder::DumpObject(const GameObject& go) {
     if (go.tag() != "Untagged") out["tag"] = go.tag();
     if (go.layer() != 0) out["layer"] = go.layer();
     if (!go.activeSelf()) out["active"] = false;
-    glm::vec3 p = go.transform().localPosition(), e = go.transform().localEulerAngles(), s = go.transform().localScale();
+    glm::vec3 p = go.transform().localPosition(), e = go.transform().localEulerAngles(),
+              s = go.transform().localScale();
     out["position"] = {p.x, p.y, p.z};
     out["rotation"] = {e.x, e.y, e.z};
     out["scale"] = {s.x, s.y, s.z};
@@ -366,7 +386,8 @@ json SceneBuilder::DumpObject(const GameObject& go) {
         if (!dynamic_cast<Transform*>(c.get())) comps.push_back(DumpFields(*c));
     if (!comps.empty()) out["components"] = comps;
     json children = json::array();
-    for (Transform* t : go.transform().children()) children.push_back(DumpObject(t->gameObject()));
+    for (Transform* t : go.transform().children())
+        children.push_back(DumpObject(t->gameObject()));
     if (!children.empty()) out["children"] = children;
     return out;
 }

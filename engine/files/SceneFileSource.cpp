@@ -4,7 +4,8 @@
 
 namespace Engine {
 
-void SceneFileSource::LoadSceneFile(Scene& scene, const std::string& fullPath, const std::string& displayPath) {
+void SceneFileSource::LoadSceneFile(Scene& scene, const std::string& fullPath,
+                                    const std::string& displayPath) {
     SceneBuilder::LoadSceneFile(scene, fullPath, displayPath);
 }
 
@@ -12,8 +13,8 @@ GameObject* SceneFileSource::Instantiate(const Prefab& prefab, Transform* parent
     return SceneBuilder::Instantiate(prefab, parent, scene);
 }
 
-GameObject* SceneFileSource::Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
-                                         Transform* parent) {
+GameObject* SceneFileSource::Instantiate(const Prefab& prefab, const glm::vec3& position,
+                                         const glm::quat& rotation, Transform* parent) {
     return SceneBuilder::Instantiate(prefab, position, rotation, parent);
 }
 

@@ -39,9 +39,7 @@ RumblePattern RumblePatternFor(HapticTypes type) {
     return e ? e->pattern : RumblePattern{};
 }
 
-RumblePattern RegularVibratePattern() {
-    return {0.5f, 0.5f, 200};
-}
+RumblePattern RegularVibratePattern() { return {0.5f, 0.5f, 200}; }
 
 RumblePattern PatternToPlay(HapticTypes type, bool defaultToRegularVibrate) {
     if (type == HapticTypes::None) return {};

@@ -12,9 +12,7 @@ std::unique_ptr<HapticsBackend>& Current() {
 
 } // namespace
 
-bool Haptics::SupportsHaptics() {
-    return Current()->SupportsHaptics();
-}
+bool Haptics::SupportsHaptics() { return Current()->SupportsHaptics(); }
 
 void Haptics::Play(HapticTypes type, bool defaultToRegularVibrate, bool allowRumble, Component* owner,
                    int controllerId) {
@@ -27,8 +25,6 @@ void Haptics::SetBackend(std::unique_ptr<HapticsBackend> backend) {
     Current() = backend ? std::move(backend) : std::make_unique<RecordingHapticsBackend>();
 }
 
-HapticsBackend& Haptics::Backend() {
-    return *Current();
-}
+HapticsBackend& Haptics::Backend() { return *Current(); }
 
 } // namespace Engine

@@ -9,18 +9,13 @@
 
 namespace Engine {
 namespace {
-bool IsOver(TouchPhase p) {
-    return p == TouchPhase::Ended || p == TouchPhase::Canceled;
-}
+bool IsOver(TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
 
 PlatformEvent FromScript(const ScriptedEvent& e) {
     switch (e.kind) {
-    case ScriptedEventKind::Press:
-        return PlatformEvent::FingerDown(e.fingerId, e.position);
-    case ScriptedEventKind::Release:
-        return PlatformEvent::FingerUp(e.fingerId, e.position);
-    case ScriptedEventKind::Move:
-        break;
+    case ScriptedEventKind::Press: return PlatformEvent::FingerDown(e.fingerId, e.position);
+    case ScriptedEventKind::Release: return PlatformEvent::FingerUp(e.fingerId, e.position);
+    case ScriptedEventKind::Move: break;
     }
     return PlatformEvent::FingerMotion(e.fingerId, e.position);
 }
@@ -43,18 +38,14 @@ InputSystem* InputSystem::Current() {
     return context ? context->Get<InputSystem>() : nullptr;
 }
 
-void InputSystem::PushPlatformEvent(const PlatformEvent& event) {
-    queued_.push_back(event);
-}
+void InputSystem::PushPlatformEvent(const PlatformEvent& event) { queued_.push_back(event); }
 
 void InputSystem::SetScript(ScriptedInput script) {
     script_ = std::move(script);
     scriptCursor_ = 0;
 }
 
-void InputSystem::ClearScript() {
-    SetScript({});
-}
+void InputSystem::ClearScript() { SetScript({}); }
 
 InputSystem::PointerOverUIQuery InputSystem::SetPointerOverUIQuery(PointerOverUIQuery query) {
     std::swap(overUI_, query);
@@ -123,22 +114,13 @@ bool InputSystem::Apply(const PlatformEvent& e) {
         return true;
     }
     switch (e.kind) {
-    case PlatformEventKind::MouseDown:
-        return FingerDown(0, e.position);
-    case PlatformEventKind::MouseUp:
-        return FingerUp(0, e.position, TouchPhase::Ended);
-    case PlatformEventKind::MouseMove:
-        FingerMotion(0, e.position);
-        return true;
-    case PlatformEventKind::FingerDown:
-        return FingerDown(e.id, e.position);
-    case PlatformEventKind::FingerUp:
-        return FingerUp(e.id, e.position, TouchPhase::Ended);
-    case PlatformEventKind::FingerMotion:
-        FingerMotion(e.id, e.position);
-        return true;
-    case PlatformEventKind::FingerCancel:
-        return FingerUp(e.id, e.position, TouchPhase::Canceled);
+    case PlatformEventKind::MouseDown: return FingerDown(0, e.position);
+    case PlatformEventKind::MouseUp: return FingerUp(0, e.position, TouchPhase::Ended);
+    case PlatformEventKind::MouseMove: FingerMotion(0, e.position); return true;
+    case PlatformEventKind::FingerDown: return FingerDown(e.id, e.position);
+    case PlatformEventKind::FingerUp: return FingerUp(e.id, e.position, TouchPhase::Ended);
+    case PlatformEventKind::FingerMotion: FingerMotion(e.id, e.position); return true;
+    case PlatformEventKind::FingerCancel: return FingerUp(e.id, e.position, TouchPhase::Canceled);
     }
     return true;
 }

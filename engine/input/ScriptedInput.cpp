@@ -38,9 +38,7 @@ ScriptedInput& ScriptedInput::Drag(int64_t fromFrame, int64_t toFrame, glm::vec2
     return Release(std::max(fromFrame, toFrame), to, fingerId);
 }
 
-int64_t ScriptedInput::lastFrame() const {
-    return events_.empty() ? 0 : events_.back().frame;
-}
+int64_t ScriptedInput::lastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
 
 namespace {
 using nlohmann::json;

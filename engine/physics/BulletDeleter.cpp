@@ -12,20 +12,12 @@ void BulletDeleter::operator()(btCollisionObject* object) const {
     delete object;
 }
 
-void BulletDeleter::operator()(btRigidBody* body) const {
-    (*this)(static_cast<btCollisionObject*>(body));
-}
+void BulletDeleter::operator()(btRigidBody* body) const { (*this)(static_cast<btCollisionObject*>(body)); }
 
-void BulletDeleter::operator()(btSoftBody* body) const {
-    (*this)(static_cast<btCollisionObject*>(body));
-}
+void BulletDeleter::operator()(btSoftBody* body) const { (*this)(static_cast<btCollisionObject*>(body)); }
 
-void BulletDeleter::operator()(btCollisionShape* shape) const {
-    delete shape;
-}
+void BulletDeleter::operator()(btCollisionShape* shape) const { delete shape; }
 
-void BulletDeleter::operator()(btCompoundShape* shape) const {
-    delete shape;
-}
+void BulletDeleter::operator()(btCompoundShape* shape) const { delete shape; }
 
 } // namespace Engine

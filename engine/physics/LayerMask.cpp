@@ -12,13 +12,9 @@ const PhysicsSettings& Names() {
 }
 } // namespace
 
-int LayerMask::NameToLayer(std::string_view name) {
-    return Names().LayerIndex(name);
-}
+int LayerMask::NameToLayer(std::string_view name) { return Names().LayerIndex(name); }
 
-std::string LayerMask::LayerToName(int layer) {
-    return std::string(Names().LayerName(layer));
-}
+std::string LayerMask::LayerToName(int layer) { return std::string(Names().LayerName(layer)); }
 
 uint32_t LayerMask::GetMask(std::initializer_list<std::string_view> names) {
     uint32_t mask = 0;

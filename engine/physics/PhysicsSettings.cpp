@@ -1,7 +1,7 @@
 #include "engine/physics/PhysicsSettings.h"
 
-#include "engine/files/FieldVisitor.h"
 #include "engine/core/FileError.h"
+#include "engine/files/FieldVisitor.h"
 
 namespace Engine {
 
@@ -16,9 +16,7 @@ const std::vector<std::string>& PhysicsSettings::BuiltInLayerNames() {
     return names;
 }
 
-PhysicsSettings::PhysicsSettings() : layers_(BuiltInLayerNames()) {
-    Rebuild();
-}
+PhysicsSettings::PhysicsSettings() : layers_(BuiltInLayerNames()) { Rebuild(); }
 
 void PhysicsSettings::VisitFields(FieldVisitor& v) {
     v.Field("gravity", gravity_);

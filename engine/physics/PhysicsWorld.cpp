@@ -27,12 +27,9 @@ enum ObjectKind : int { kStaticCollider = 0, kBody = 1, kBodyTrigger = 2, kRope 
 
 Rigidbody* OwnerOf(const btCollisionObject* o) {
     switch (o->getUserIndex2()) {
-    case kBody:
-        return static_cast<Rigidbody*>(o->getUserPointer());
-    case kBodyTrigger:
-        return static_cast<Collider*>(o->getUserPointer())->attachedRigidbody();
-    default:
-        return nullptr;
+    case kBody: return static_cast<Rigidbody*>(o->getUserPointer());
+    case kBodyTrigger: return static_cast<Collider*>(o->getUserPointer())->attachedRigidbody();
+    default: return nullptr;
     }
 }
 
@@ -120,9 +117,7 @@ public:
     }
 };
 
-glm::vec3 ClampToBox(const glm::vec3& p, const glm::vec3& h) {
-    return glm::clamp(p, -h, h);
-}
+glm::vec3 ClampToBox(const glm::vec3& p, const glm::vec3& h) { return glm::clamp(p, -h, h); }
 
 // Exact sphere-against-part tests; the broadphase has only said the boxes meet.
 bool SphereTouches(Collider::ShapeKind kind, const glm::vec3& dims, const btTransform& pose,
@@ -514,23 +509,13 @@ void PhysicsWorld::BuildShape(Collider* c) {
     c->builtScale_ = scale;
     const glm::vec3& d = c->dims_;
     switch (c->kind_) {
-    case Collider::ShapeKind::Box:
-        c->shape_.reset(new btBoxShape(ToBt(d)));
-        break;
-    case Collider::ShapeKind::Sphere:
-        c->shape_.reset(new btSphereShape(d.x));
-        break;
+    case Collider::ShapeKind::Box: c->shape_.reset(new btBoxShape(ToBt(d))); break;
+    case Collider::ShapeKind::Sphere: c->shape_.reset(new btSphereShape(d.x)); break;
     case Collider::ShapeKind::Capsule:
         switch (static_cast<int>(d.z)) {
-        case 0:
-            c->shape_.reset(new btCapsuleShapeX(d.x, 2 * d.y));
-            break;
-        case 2:
-            c->shape_.reset(new btCapsuleShapeZ(d.x, 2 * d.y));
-            break;
-        default:
-            c->shape_.reset(new btCapsuleShape(d.x, 2 * d.y));
-            break;
+        case 0: c->shape_.reset(new btCapsuleShapeX(d.x, 2 * d.y)); break;
+        case 2: c->shape_.reset(new btCapsuleShapeZ(d.x, 2 * d.y)); break;
+        default: c->shape_.reset(new btCapsuleShape(d.x, 2 * d.y)); break;
         }
         break;
     }
@@ -1000,9 +985,7 @@ void PhysicsWorld::ForEachSphereHit(const glm::vec3& center, float radius, uint3
 }
 
 namespace {
-bool ByCreation(const Collider* a, const Collider* b) {
-    return a->instanceId() < b->instanceId();
-}
+bool ByCreation(const Collider* a, const Collider* b) { return a->instanceId() < b->instanceId(); }
 } // namespace
 
 void PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& out,

@@ -71,9 +71,7 @@ void Rigidbody::ApplyDamping(float dt) {
     dampedFor_ = dt;
 }
 
-glm::vec3 Rigidbody::velocity() const {
-    return body_ ? ToGlm(body_->getLinearVelocity()) : glm::vec3(0);
-}
+glm::vec3 Rigidbody::velocity() const { return body_ ? ToGlm(body_->getLinearVelocity()) : glm::vec3(0); }
 
 void Rigidbody::SetVelocity(const glm::vec3& v) {
     if (!body_ || isKinematic_) return;
@@ -95,15 +93,9 @@ void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
     if (!body_ || isKinematic_) return;
     btVector3 f = ToBt(force);
     switch (mode) {
-    case ForceMode::Force:
-        body_->applyCentralForce(f);
-        break;
-    case ForceMode::Acceleration:
-        body_->applyCentralForce(f / body_->getInvMass());
-        break;
-    case ForceMode::Impulse:
-        body_->applyCentralImpulse(f);
-        break;
+    case ForceMode::Force: body_->applyCentralForce(f); break;
+    case ForceMode::Acceleration: body_->applyCentralForce(f / body_->getInvMass()); break;
+    case ForceMode::Impulse: body_->applyCentralImpulse(f); break;
     case ForceMode::VelocityChange:
         body_->setLinearVelocity(body_->getLinearVelocity() + f * body_->getLinearFactor());
         break;
@@ -115,9 +107,7 @@ void Rigidbody::AddTorque(const glm::vec3& torque, ForceMode mode) {
     if (!body_ || isKinematic_) return;
     btVector3 t = ToBt(torque);
     switch (mode) {
-    case ForceMode::Force:
-        body_->applyTorque(t);
-        break;
+    case ForceMode::Force: body_->applyTorque(t); break;
     case ForceMode::Acceleration: {
         // The torque that gives this angular acceleration about the body's principal axes.
         const btMatrix3x3& basis = body_->getWorldTransform().getBasis();
@@ -128,9 +118,7 @@ void Rigidbody::AddTorque(const glm::vec3& torque, ForceMode mode) {
         body_->applyTorque(basis * local);
         break;
     }
-    case ForceMode::Impulse:
-        body_->applyTorqueImpulse(t);
-        break;
+    case ForceMode::Impulse: body_->applyTorqueImpulse(t); break;
     case ForceMode::VelocityChange:
         body_->setAngularVelocity(body_->getAngularVelocity() + t * body_->getAngularFactor());
         break;
@@ -143,18 +131,10 @@ void Rigidbody::AddForceAtPosition(const glm::vec3& force, const glm::vec3& worl
     btVector3 f = ToBt(force);
     btVector3 arm = ToBt(worldPoint) - body_->getCenterOfMassPosition();
     switch (mode) {
-    case ForceMode::Force:
-        body_->applyForce(f, arm);
-        break;
-    case ForceMode::Acceleration:
-        body_->applyForce(f / body_->getInvMass(), arm);
-        break;
-    case ForceMode::Impulse:
-        body_->applyImpulse(f, arm);
-        break;
-    case ForceMode::VelocityChange:
-        body_->applyImpulse(f / body_->getInvMass(), arm);
-        break;
+    case ForceMode::Force: body_->applyForce(f, arm); break;
+    case ForceMode::Acceleration: body_->applyForce(f / body_->getInvMass(), arm); break;
+    case ForceMode::Impulse: body_->applyImpulse(f, arm); break;
+    case ForceMode::VelocityChange: body_->applyImpulse(f / body_->getInvMass(), arm); break;
     }
     body_->activate();
 }
@@ -180,9 +160,7 @@ void Rigidbody::WakeUp() {
     if (body_ && !isKinematic_) body_->activate(true);
 }
 
-bool Rigidbody::IsSleeping() const {
-    return body_ && body_->getActivationState() == ISLAND_SLEEPING;
-}
+bool Rigidbody::IsSleeping() const { return body_ && body_->getActivationState() == ISLAND_SLEEPING; }
 
 glm::vec3 Rigidbody::position() const {
     return body_ ? ToGlm(body_->getWorldTransform().getOrigin()) : transform().position();

@@ -146,9 +146,8 @@ void Rope::Register(RopeParticleAttachment* attachment) {
 }
 
 void Rope::Unregister(RopeParticleAttachment* attachment) {
-    std::erase_if(attachments_, [attachment](const Ref<RopeParticleAttachment>& r) {
-        return !r || r.Get() == attachment;
-    });
+    std::erase_if(attachments_,
+                  [attachment](const Ref<RopeParticleAttachment>& r) { return !r || r.Get() == attachment; });
 }
 
 RopeParticleAttachment* Rope::EndAttachment(bool last) const {
@@ -201,7 +200,8 @@ glm::vec3 Rope::LayoutPoint(int index, const glm::vec3& first, const glm::vec3& 
 Rigidbody* Rope::BodyOf(const RopeParticleAttachment& attachment) const {
     for (Transform* t = attachment.target(); t; t = t->parent())
         for (auto& c : t->gameObject().components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->world_ == world_ && rb->body_) return rb;
+            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->world_ == world_ && rb->body_)
+                return rb;
     return nullptr;
 }
 
@@ -248,9 +248,7 @@ void Rope::Configure() {
     body_->updateLinkConstants();
 }
 
-void Rope::SetParticleMass(int node, float mass) {
-    body_->m_nodes[node].m_im = mass > 0 ? 1 / mass : 0;
-}
+void Rope::SetParticleMass(int node, float mass) { body_->m_nodes[node].m_im = mass > 0 ? 1 / mass : 0; }
 
 void Rope::Gather() {
     std::fill(wanted_.begin(), wanted_.end(), Hold{});

@@ -8,9 +8,7 @@
 
 namespace Engine {
 
-RopeParticleAttachment::~RopeParticleAttachment() {
-    LeaveRope();
-}
+RopeParticleAttachment::~RopeParticleAttachment() { LeaveRope(); }
 
 void RopeParticleAttachment::SetRope(Rope* rope) {
     rope_ = rope;
@@ -45,23 +43,19 @@ void RopeParticleAttachment::VisitFields(FieldVisitor& v) {
     v.Field("attachmentType", attachmentType_);
 }
 
-void RopeParticleAttachment::OnEnable() {
-    Join();
-}
+void RopeParticleAttachment::OnEnable() { Join(); }
 
-void RopeParticleAttachment::OnDisable() {
-    LeaveRope();
-}
+void RopeParticleAttachment::OnDisable() { LeaveRope(); }
 
 void RopeParticleAttachment::Join() {
     Rope* rope = rope_.Get();
     if (!rope) return;
     if (ParticleIndexIn(*rope) < 0) {
         const int n = rope->particleCount();
-        Log::Error(ToString() + ": field 'particle': " + std::to_string(particle_) + " is not a particle of rope '" +
-                   rope->gameObject().name() + "', which has " + std::to_string(n) + " (0 to " +
-                   std::to_string(n - 1) + ", or -1 to -" + std::to_string(n) +
-                   " counted from the end); the attachment holds nothing");
+        Log::Error(ToString() + ": field 'particle': " + std::to_string(particle_) +
+                   " is not a particle of rope '" + rope->gameObject().name() + "', which has " +
+                   std::to_string(n) + " (0 to " + std::to_string(n - 1) + ", or -1 to -" +
+                   std::to_string(n) + " counted from the end); the attachment holds nothing");
         return;
     }
     rope->Register(this);

@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "engine/core/Log.h"
 #include "engine/core/Context.h"
+#include "engine/core/Log.h"
 #include "engine/haptics/Haptics.h"
 #include "engine/haptics/SdlRumbleHapticsBackend.h"
 #ifdef __EMSCRIPTEN__
 #include "engine/haptics/BrowserVibrationHapticsBackend.h"
 #endif
+#include "engine/core/Screen.h"
 #include "engine/input/InputSystem.h"
 #include "engine/render/gl/GlApi.h"
-#include "engine/core/Screen.h"
 
 namespace Engine {
 namespace {
@@ -23,14 +23,10 @@ constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER;
 // SDL numbers buttons 1 left, 2 middle, 3 right; the engine 0 left, 1 right, 2 middle.
 int EngineButton(Uint8 sdlButton) {
     switch (sdlButton) {
-    case SDL_BUTTON_LEFT:
-        return 0;
-    case SDL_BUTTON_RIGHT:
-        return 1;
-    case SDL_BUTTON_MIDDLE:
-        return 2;
-    default:
-        return -1;
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
     }
 }
 
@@ -136,9 +132,7 @@ void Window::PumpEvents() {
         Handle(event);
 }
 
-void Window::SwapBuffers() {
-    SDL_GL_SwapWindow(window_);
-}
+void Window::SwapBuffers() { SDL_GL_SwapWindow(window_); }
 
 bool Window::SetVSyncCount(int count) {
     vSyncCount_ = count < 0 ? 0 : count;
@@ -220,9 +214,7 @@ int Window::FingerSlot(int64_t touchId, int64_t fingerId, bool allocate) {
     return slot;
 }
 
-void Window::ReleaseFinger(int64_t touchId, int64_t fingerId) {
-    fingers_.erase({touchId, fingerId});
-}
+void Window::ReleaseFinger(int64_t touchId, int64_t fingerId) { fingers_.erase({touchId, fingerId}); }
 
 void Window::CancelFingers() {
     for (auto& [key, slot] : fingers_)
@@ -259,16 +251,13 @@ void Window::Handle(const SDL_Event& e) {
         case SDL_WINDOWEVENT_CLOSE:
             if (Context* context = Context::TryCurrent()) context->Quit();
             break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-            UpdateSize();
-            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: UpdateSize(); break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             // Fingers lifted while the window was away never report it; end them now so no touch
             // stays held for ever.
             CancelFingers();
             break;
-        default:
-            break;
+        default: break;
         }
         break;
     case SDL_MOUSEBUTTONDOWN:
@@ -305,17 +294,10 @@ void Window::Handle(const SDL_Event& e) {
         }
         break;
     }
-    case SDL_KEYDOWN:
-        HandleKey(e);
-        break;
-    case SDL_CONTROLLERDEVICEADDED:
-        OpenController(e.cdevice.which);
-        break;
-    case SDL_CONTROLLERDEVICEREMOVED:
-        CloseController(e.cdevice.which);
-        break;
-    default:
-        break;
+    case SDL_KEYDOWN: HandleKey(e); break;
+    case SDL_CONTROLLERDEVICEADDED: OpenController(e.cdevice.which); break;
+    case SDL_CONTROLLERDEVICEREMOVED: CloseController(e.cdevice.which); break;
+    default: break;
     }
 }
 

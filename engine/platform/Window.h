@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include <glm/vec2.hpp>
 #include <glm/ext/vector_int2.hpp>
+#include <glm/vec2.hpp>
 
 #include "engine/platform/WindowKeyListener.h"
 

@@ -7,17 +7,17 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <vector>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace Engine {
 namespace {
@@ -75,9 +75,7 @@ void Warn(const std::string& text) {
     if (sink) sink(text);
 }
 
-bool IsFilePath(const std::string& path) {
-    return !path.empty() && path != kMemoryPath;
-}
+bool IsFilePath(const std::string& path) { return !path.empty() && path != kMemoryPath; }
 
 // Resets the statement whatever way the call that used it ends, so no read transaction stays open
 // and the next call starts clean.
@@ -300,8 +298,8 @@ Attempt TryReadOnlyCopy(const std::string& path) {
     std::error_code ec;
     const bool hadWal = fs::exists(path + "-wal", ec);
     Attempt file;
-    int rc = sqlite3_open_v2(FileUri(path, "mode=ro").c_str(), &file.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                             nullptr);
+    int rc = sqlite3_open_v2(FileUri(path, "mode=ro").c_str(), &file.db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_busy_timeout(file.db, kBusyTimeoutMs);
         CheckContents(file, false);
@@ -348,7 +346,8 @@ Attempt TryReadOnlyCopy(const std::string& path) {
 // or "" for a sound WAL.
 std::string WalDamage(const std::string& walPath) {
     std::ifstream in(walPath, std::ios::binary);
-    const std::vector<unsigned char> wal((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> wal((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
     constexpr size_t kHeader = 32, kFrameHeader = 24;
     if (wal.size() <= kHeader) return "";
     auto word = [&](size_t at, bool bigEndian) {
@@ -360,7 +359,8 @@ std::string WalDamage(const std::string& walPath) {
     if (magic != 0x377f0682 && magic != 0x377f0683) return "its header is not a WAL header";
     const bool bigEndian = magic == 0x377f0683;
     const uint32_t pageSize = word(8, true);
-    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return "its header gives no page size";
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return "its header gives no page size";
     uint32_t s0 = 0, s1 = 0;
     auto sum = [&](size_t at, size_t bytes) {
         for (size_t i = at; i + 8 <= at + bytes; i += 8) {
@@ -377,8 +377,9 @@ std::string WalDamage(const std::string& walPath) {
     for (size_t at = kHeader; at + frameSize <= wal.size(); at += frameSize, ++frame) {
         const bool ours = word(at + 8, true) == salt1 && word(at + 12, true) == salt2;
         if (broken) {
-            if (ours) return headerGood ? "a frame before frame " + std::to_string(frame) + " fails its checksum"
-                                        : "its header fails its checksum";
+            if (ours)
+                return headerGood ? "a frame before frame " + std::to_string(frame) + " fails its checksum"
+                                  : "its header fails its checksum";
             continue;
         }
         if (!ours) {
@@ -471,7 +472,8 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::string& path) 
             // What SQLite can still read is the player's progress up to the damage: the store goes
             // on with it, and the files as they were are kept beside it.
             std::string base = path + ".corrupt-" + UtcStamp(), aside = base;
-            for (int n = 2; AnyExists(aside); ++n) aside = base + "-" + std::to_string(n);
+            for (int n = 2; AnyExists(aside); ++n)
+                aside = base + "-" + std::to_string(n);
             aside = CopyAside(path, aside);
             Warn("PreferenceStore: " + path + "-wal is damaged (" + damage +
                  "); the values written from the damaged part on are lost" +
@@ -479,7 +481,8 @@ std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::string& path) 
         }
     }
 
-    const bool hadWal = onDisk && fs::exists(path + "-wal", ec), hadShm = onDisk && fs::exists(path + "-shm", ec);
+    const bool hadWal = onDisk && fs::exists(path + "-wal", ec),
+               hadShm = onDisk && fs::exists(path + "-shm", ec);
     Attempt attempt = TryOpen(path);
     if (attempt.failure == OpenFailure::ReadOnly && existed) {
         Attempt copy = TryReadOnlyCopy(path);
@@ -553,7 +556,8 @@ bool PreferenceStore::HasKey(const std::string& key) const {
     sqlite3_bind_text64(hasKeyStatement, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
     int rc = sqlite3_step(hasKeyStatement);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        Warn("PreferenceStore: could not look up \"" + key + "\" in " + storePath + ": " + sqlite3_errmsg(db));
+        Warn("PreferenceStore: could not look up \"" + key + "\" in " + storePath + ": " +
+             sqlite3_errmsg(db));
     return rc == SQLITE_ROW;
 }
 
@@ -566,11 +570,10 @@ bool PreferenceStore::FindTyped(const std::string& key, int type) const {
     return false;
 }
 
-int PreferenceStore::GetInt(const std::string& key) const {
-    return GetInt(key, 0);
-}
+int PreferenceStore::GetInt(const std::string& key) const { return GetInt(key, 0); }
 
-template <class T> T PreferenceStore::Unusable(const std::string& key, const std::string& stored, T defaultValue) const {
+template <class T>
+T PreferenceStore::Unusable(const std::string& key, const std::string& stored, T defaultValue) const {
     if (warnedKeys.insert(key).second)
         Warn("PreferenceStore: the stored \"" + key + "\" in " + storePath + " is " + stored +
              ", which cannot be used; reading it as not set");
@@ -587,14 +590,13 @@ int PreferenceStore::GetInt(const std::string& key, int defaultValue) const {
     sqlite3_int64 value = sqlite3_column_int64(getStatement, 1);
     auto limit = limits.find(key);
     if (value < INT_MIN || value > INT_MAX ||
-        (limit != limits.end() && (double(value) < limit->second.first || double(value) > limit->second.second)))
+        (limit != limits.end() &&
+         (double(value) < limit->second.first || double(value) > limit->second.second)))
         return Unusable(key, std::to_string(value), defaultValue);
     return static_cast<int>(value);
 }
 
-float PreferenceStore::GetFloat(const std::string& key) const {
-    return GetFloat(key, 0.0f);
-}
+float PreferenceStore::GetFloat(const std::string& key) const { return GetFloat(key, 0.0f); }
 
 float PreferenceStore::GetFloat(const std::string& key, float defaultValue) const {
     StatementScope scope(getStatement);
@@ -623,9 +625,7 @@ float PreferenceStore::GetFloat(const std::string& key, float defaultValue) cons
     return static_cast<float>(value);
 }
 
-std::string PreferenceStore::GetString(const std::string& key) const {
-    return GetString(key, std::string());
-}
+std::string PreferenceStore::GetString(const std::string& key) const { return GetString(key, std::string()); }
 
 std::string PreferenceStore::GetString(const std::string& key, const std::string& defaultValue) const {
     StatementScope scope(getStatement);
@@ -674,8 +674,6 @@ void PreferenceStore::SetString(const std::string& key, const std::string& value
     CommitSet(key);
 }
 
-std::string PreferenceStore::path() const {
-    return storePath;
-}
+std::string PreferenceStore::path() const { return storePath; }
 
 } // namespace Engine

@@ -24,8 +24,9 @@ namespace Engine {
 // copied into memory: the run plays with the values it holds, one warning says progress will not
 // be saved, and the file is left as it is. When no file can be used at all (the path is a
 // directory, its folder cannot be made, the file is locked by another process) the store warns and
-// keeps its values in memory for this run only. In both cases path() reports ":memory:". So Open always gives a working store (nullptr only if SQLite cannot allocate
-// even an in-memory database), and later failures of a Get or Set are warnings, never exceptions.
+// keeps its values in memory for this run only. In both cases path() reports ":memory:". So Open always gives
+// a working store (nullptr only if SQLite cannot allocate even an in-memory database), and later failures of
+// a Get or Set are warnings, never exceptions.
 //
 // One store is used from one thread at a time: its prepared statements are shared by all calls.
 class PreferenceStore {

@@ -82,9 +82,7 @@ void Append(const std::string& line) {
 
 } // namespace
 
-void PublisherSdk::GameStarted(int level) {
-    Report("gameStarted", {{"level", level}});
-}
+void PublisherSdk::GameStarted(int level) { Report("gameStarted", {{"level", level}}); }
 
 void PublisherSdk::GameFinished(bool completed, int score) {
     Report("gameFinished", {{"completed", completed}, {"score", score}});
@@ -106,9 +104,7 @@ void PublisherSdk::Report(const std::string& event, const nlohmann::json& args) 
     Append(line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
-void PublisherSdk::SetLogPath(const std::string& path) {
-    State().overridePath = path;
-}
+void PublisherSdk::SetLogPath(const std::string& path) { State().overridePath = path; }
 
 std::string PublisherSdk::LogPath() {
     const std::string& path = State().overridePath;

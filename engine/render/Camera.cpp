@@ -6,9 +6,9 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
 
-#include "engine/files/FieldVisitor.h"
 #include "engine/core/Context.h"
 #include "engine/core/Screen.h"
+#include "engine/files/FieldVisitor.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 
@@ -26,21 +26,15 @@ void Forget(Camera* c) {
 }
 } // namespace
 
-Camera::~Camera() {
-    Forget(this);
-}
+Camera::~Camera() { Forget(this); }
 
 void Camera::OnEnable() {
     if (std::find(Enabled().begin(), Enabled().end(), this) == Enabled().end()) Enabled().push_back(this);
 }
 
-void Camera::OnDisable() {
-    Forget(this);
-}
+void Camera::OnDisable() { Forget(this); }
 
-const std::vector<Camera*>& Camera::allCameras() {
-    return Enabled();
-}
+const std::vector<Camera*>& Camera::allCameras() { return Enabled(); }
 
 Camera* Camera::main() {
     for (Camera* c : Enabled())
@@ -51,12 +45,8 @@ Camera* Camera::main() {
 float Camera::aspect() const {
     return static_cast<float>(Screen::width()) / static_cast<float>(Screen::height());
 }
-int Camera::pixelWidth() const {
-    return Screen::width();
-}
-int Camera::pixelHeight() const {
-    return Screen::height();
-}
+int Camera::pixelWidth() const { return Screen::width(); }
+int Camera::pixelHeight() const { return Screen::height(); }
 
 glm::mat4 Camera::ViewMatrix() const {
     // The camera looks along +Z, GL views look along -Z: mirror Z after undoing the camera's pose.

@@ -52,9 +52,7 @@ void MakeCube(Mesh& m) {
 
 // Longitude starts at +Z and turns towards +X, which a viewer outside sees as moving left; texture
 // u runs the other way so images are not mirrored.
-glm::vec3 AroundY(float lon) {
-    return {std::sin(lon), 0, std::cos(lon)};
-}
+glm::vec3 AroundY(float lon) { return {std::sin(lon), 0, std::cos(lon)}; }
 
 // Rings of latitude from the bottom pole to the top one. Each ring sits at the sphere point of its
 // latitude, lifted by `lift` above the equator and lowered below it, which turns the sphere into a

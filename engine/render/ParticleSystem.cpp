@@ -23,13 +23,9 @@ void ParticleSystem::Play() {
     owed_ = 0;
 }
 
-void ParticleSystem::Stop() {
-    playing_ = emitting_ = false;
-}
+void ParticleSystem::Stop() { playing_ = emitting_ = false; }
 
-void ParticleSystem::Clear() {
-    particles_.clear();
-}
+void ParticleSystem::Clear() { particles_.clear(); }
 
 void ParticleSystem::Emit(int count) {
     const glm::vec3 origin = transform().position();
@@ -79,9 +75,7 @@ void ParticleSystem::Update() {
 }
 
 // Normally OnDisable has already taken it off the list; this covers objects freed without it.
-ParticleSystem::~ParticleSystem() {
-    RendererRegistry::Leave(listing_);
-}
+ParticleSystem::~ParticleSystem() { RendererRegistry::Leave(listing_); }
 
 void ParticleSystem::OnEnable() {
     RendererRegistry::Join(*this, listing_);

@@ -8,17 +8,11 @@
 namespace Engine {
 
 // Normally OnDisable has already taken it off the list; this covers objects freed without it.
-Renderer::~Renderer() {
-    RendererRegistry::Leave(listing_);
-}
+Renderer::~Renderer() { RendererRegistry::Leave(listing_); }
 
-void Renderer::OnEnable() {
-    RendererRegistry::Join(*this, listing_);
-}
+void Renderer::OnEnable() { RendererRegistry::Join(*this, listing_); }
 
-void Renderer::OnDisable() {
-    RendererRegistry::Leave(listing_);
-}
+void Renderer::OnDisable() { RendererRegistry::Leave(listing_); }
 
 const Ref<Material>& Renderer::Slot(int slot) const {
     if (slot < 0 || slot >= materialCount())
@@ -27,9 +21,7 @@ const Ref<Material>& Renderer::Slot(int slot) const {
     return slot == 0 ? sharedMaterial_ : extraMaterials_[static_cast<size_t>(slot - 1)];
 }
 
-Material* Renderer::sharedMaterialAt(int slot) const {
-    return const_cast<Renderer*>(this)->Slot(slot).Get();
-}
+Material* Renderer::sharedMaterialAt(int slot) const { return const_cast<Renderer*>(this)->Slot(slot).Get(); }
 
 void Renderer::SetSharedMaterialAt(int slot, Material* material) {
     if (slot >= materialCount()) extraMaterials_.resize(static_cast<size_t>(slot));

@@ -117,18 +117,10 @@ const RendererRegistry::Drawables& RendererRegistry::InSceneOrder() {
     for (const Placed& p : placed_) {
         Component* c = entries_[p.entry].component;
         switch (entries_[p.entry].kind) {
-        case Kind::Mesh:
-            drawables_.meshes.push_back(static_cast<MeshRenderer*>(c));
-            break;
-        case Kind::Sprite:
-            drawables_.sprites.push_back(static_cast<SpriteRenderer*>(c));
-            break;
-        case Kind::Particles:
-            drawables_.particles.push_back(static_cast<ParticleSystem*>(c));
-            break;
-        case Kind::Line:
-            drawables_.lines.push_back(static_cast<LineRenderer*>(c));
-            break;
+        case Kind::Mesh: drawables_.meshes.push_back(static_cast<MeshRenderer*>(c)); break;
+        case Kind::Sprite: drawables_.sprites.push_back(static_cast<SpriteRenderer*>(c)); break;
+        case Kind::Particles: drawables_.particles.push_back(static_cast<ParticleSystem*>(c)); break;
+        case Kind::Line: drawables_.lines.push_back(static_cast<LineRenderer*>(c)); break;
         }
     }
     return drawables_;

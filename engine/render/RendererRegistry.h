@@ -14,9 +14,9 @@ class Scene;
 class SpriteRenderer;
 class Transform;
 
-// The mesh renderers, sprite renderers, line renderers and particle systems enabled in the running engine. Each
-// joins as it is enabled and leaves as it is disabled or destroyed, so a frame is drawn from this
-// list instead of a search through every object of every scene.
+// The mesh renderers, sprite renderers, line renderers and particle systems enabled in the running engine.
+// Each joins as it is enabled and leaves as it is disabled or destroyed, so a frame is drawn from this list
+// instead of a search through every object of every scene.
 class RendererRegistry {
 public:
     // Kept by each listed component: where it is listed, so it leaves in constant time, and nothing

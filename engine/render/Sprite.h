@@ -11,7 +11,8 @@ namespace Engine {
 // A rectangle of a texture with a pivot. A PNG path loaded as a sprite gives the whole image.
 class Sprite final : public Asset {
 public:
-    Sprite(Texture2D* texture, glm::vec4 rect, glm::vec2 pivot) : texture_(texture), rect_(rect), pivot_(pivot) {}
+    Sprite(Texture2D* texture, glm::vec4 rect, glm::vec2 pivot)
+        : texture_(texture), rect_(rect), pivot_(pivot) {}
 
     Texture2D* texture() const { return texture_.Get(); }
     // x, y, width, height in pixels of the texture.

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/core/Log.h"
 #include "engine/core/Context.h"
 #include "engine/core/HookCall.h"
+#include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace Engine {
@@ -92,7 +92,8 @@ bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
 }
 
 size_t RoutineScheduler::RunningCount() const {
-    return static_cast<size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.handle; }));
+    return static_cast<size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.handle; }));
 }
 
 void RoutineScheduler::Compact() {
@@ -147,7 +148,8 @@ void RoutineScheduler::ResumeFrame(double gameTime, double realTime) {
         Object* c = inv.owner.Get();
         if (!c) continue;
         const MethodFn* fn = nullptr;
-        for (const TypeInfo* t = TypeRegistry::Find(typeid(*c)); t && !fn; t = t->base) fn = t->FindMethod(inv.method);
+        for (const TypeInfo* t = TypeRegistry::Find(typeid(*c)); t && !fn; t = t->base)
+            fn = t->FindMethod(inv.method);
         if (!fn) {
             Log::Error("Invoke: " + c->ToString() + " has no method named " + inv.method);
             continue;

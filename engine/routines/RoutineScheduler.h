@@ -9,8 +9,8 @@ namespace Engine {
 
 class Object;
 
-// Runs the routines and the delayed method calls of every component (any object that owns them). Routines resume in the
-// order they were started.
+// Runs the routines and the delayed method calls of every component (any object that owns them). Routines
+// resume in the order they were started.
 class RoutineScheduler {
 public:
     ~RoutineScheduler();

@@ -1,12 +1,12 @@
 #include "engine/runtime/EngineSystems.h"
 
 #include "engine/audio/AudioSystem.h"
-#include "engine/runtime/Runtime.h"
 #include "engine/input/InputSystem.h"
 #include "engine/physics/PhysicsWorld.h"
-#include "engine/ui/UiInputSystem.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/tween/TweenRunner.h"
 #include "engine/ui/DebugOverlaySystem.h"
+#include "engine/ui/UiInputSystem.h"
 
 namespace Engine {
 

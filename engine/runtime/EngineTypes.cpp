@@ -2,16 +2,16 @@
 
 #include "engine/animation/AnimationTypes.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/render/GltfAssets.h"
-#include "engine/render/RenderAssets.h"
-#include "engine/runtime/Runtime.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/physics/PhysicsTypes.h"
-#include "engine/ui/UiTypes.h"
+#include "engine/render/GltfAssets.h"
 #include "engine/render/Material.h"
+#include "engine/render/RenderAssets.h"
 #include "engine/render/RenderTypes.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Transform.h"
+#include "engine/ui/UiTypes.h"
 
 namespace Engine {
 

@@ -51,18 +51,21 @@ Runtime::~Runtime() {
     // down, so it can tell a quit from an ordinary deactivation.
     std::vector<Ref<Component>> quitting;
     Objects::ForEachObject(true, [&](GameObject& go) {
-        for (auto& c : go.components()) quitting.emplace_back(c.get());
+        for (auto& c : go.components())
+            quitting.emplace_back(c.get());
         return false;
     });
     for (auto& ref : quitting)
         if (Component* c = ref.Get()) CallHook("OnApplicationQuit", c, [c] { c->OnApplicationQuit(); });
-    for (auto& s : systems_) s->Shutdown();
+    for (auto& s : systems_)
+        s->Shutdown();
     scenes_->UnloadAll();
     routines_.reset();
     timers_.reset();
     scenes_.reset();
     // Later systems lean on earlier ones (the UI on input), so they go first.
-    while (!systems_.empty()) systems_.pop_back();
+    while (!systems_.empty())
+        systems_.pop_back();
     loop_.reset();
     sceneSource_.reset();
     assets_.reset();
@@ -86,8 +89,10 @@ void Runtime::FixedStep() {
     loop_->RunHook(HookSlot::FixedUpdate);
     routines_->ResumeFixed();
     timers_->TickPhysics(dt);
-    for (auto& s : systems_) s->FixedStep(dt);
-    for (auto& s : systems_) s->PhysicsStep(dt);
+    for (auto& s : systems_)
+        s->FixedStep(dt);
+    for (auto& s : systems_)
+        s->PhysicsStep(dt);
     time.fixedTime += dt;
     time.inFixedStep = false;
 }
@@ -102,7 +107,8 @@ void Runtime::Frame(float realDelta) {
     time.time += time.deltaTime;
     ++time.frameCount;
 
-    for (auto& s : systems_) s->BeginFrame();
+    for (auto& s : systems_)
+        s->BeginFrame();
 
     // Fixed steps catch game time up with the fixed clock; a tiny epsilon keeps a frame of exactly
     // one step from being counted as just under it.
@@ -116,23 +122,28 @@ void Runtime::Frame(float realDelta) {
     loop_->RunHook(HookSlot::Update);
     timers_->TickFrame(time.deltaTime, time.frameCount);
     routines_->ResumeFrame(time.time, time.unscaledTime);
-    for (auto& s : systems_) s->Update(time.deltaTime);
+    for (auto& s : systems_)
+        s->Update(time.deltaTime);
     loop_->RunHook(HookSlot::LateUpdate);
 
-    for (auto& s : systems_) s->Render();
+    for (auto& s : systems_)
+        s->Render();
     routines_->ResumeEndOfFrame();
     loop_->ProcessDestroys();
     scenes_->ProcessPending();
-    for (auto& s : systems_) s->EndFrame();
+    for (auto& s : systems_)
+        s->EndFrame();
 }
 
 void Runtime::RunFrames(int count) {
-    for (int i = 0; i < count && !quitRequested(); ++i) Frame();
+    for (int i = 0; i < count && !quitRequested(); ++i)
+        Frame();
 }
 
 void Runtime::RunFor(float seconds) {
     double end = context_.clock().time + seconds - 1e-6;
-    while (context_.clock().time < end && !quitRequested()) Frame();
+    while (context_.clock().time < end && !quitRequested())
+        Frame();
 }
 
 } // namespace Engine

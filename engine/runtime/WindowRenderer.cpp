@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <utility>
 
-#include "engine/runtime/Runtime.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/platform/Window.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/gl/GlRenderSystem.h"
 #include "engine/render/gl/GlRenderer.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/ui/DebugOverlay.h"
 
 namespace Engine {

@@ -39,7 +39,8 @@ GameObject* GameObject::Create(std::string name, Scene& scene) {
 GameObject::~GameObject() {
     // Children and components go with their object; their Refs must read empty from here on.
     ownedChildren_.clear();
-    for (auto& c : components_) c->destroyed_ = true;
+    for (auto& c : components_)
+        c->destroyed_ = true;
     components_.clear();
 }
 
@@ -88,14 +89,16 @@ void GameObject::RefreshActivation(bool parentActive) {
             if (c->enabled_ && !c->enableCalled_ && activeInHierarchy_) c->CallEnable();
         }
         if (!activeInHierarchy_) return;
-        for (size_t i = 0; i < ownedChildren_.size(); ++i) ownedChildren_[i]->RefreshActivation(true);
+        for (size_t i = 0; i < ownedChildren_.size(); ++i)
+            ownedChildren_[i]->RefreshActivation(true);
     } else if (wasActive) {
         for (size_t i = 0; i < components_.size(); ++i) {
             Component* c = components_[i].get();
             c->CallDisable();
             c->StopAllRoutines();
         }
-        for (size_t i = 0; i < ownedChildren_.size(); ++i) ownedChildren_[i]->RefreshActivation(false);
+        for (size_t i = 0; i < ownedChildren_.size(); ++i)
+            ownedChildren_[i]->RefreshActivation(false);
     }
 }
 
@@ -106,14 +109,16 @@ std::vector<GameObject*> GameObject::Subtree() {
         GameObject* g = stack.back();
         stack.pop_back();
         dfs.push_back(g);
-        for (auto it = g->ownedChildren_.rbegin(); it != g->ownedChildren_.rend(); ++it) stack.push_back(it->get());
+        for (auto it = g->ownedChildren_.rbegin(); it != g->ownedChildren_.rend(); ++it)
+            stack.push_back(it->get());
     }
     return dfs;
 }
 
 void GameObject::SetSceneRecursive(Scene* scene) {
     scene_ = scene;
-    for (auto& child : ownedChildren_) child->SetSceneRecursive(scene);
+    for (auto& child : ownedChildren_)
+        child->SetSceneRecursive(scene);
 }
 
 void GameObject::DestroyNow() {

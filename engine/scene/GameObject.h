@@ -88,7 +88,8 @@ private:
         if (!includeInactive && !activeInHierarchy_) return;
         for (auto& c : components_)
             if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
-        for (auto* child : transform_->children()) child->gameObject().CollectInChildren(out, includeInactive);
+        for (auto* child : transform_->children())
+            child->gameObject().CollectInChildren(out, includeInactive);
     }
 
     // Brings components up to the object's activation state: Awake and OnEnable when it has become

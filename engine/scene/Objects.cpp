@@ -41,7 +41,8 @@ void Objects::DestroyImmediate(Component* component) {
     }
     component->Invalidate();
     auto& list = component->gameObject_->components_;
-    list.erase(std::remove_if(list.begin(), list.end(), [&](auto& c) { return c.get() == component; }), list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [&](auto& c) { return c.get() == component; }),
+               list.end());
 }
 
 GameObject* Objects::Instantiate(const Prefab& prefab, Transform* parent) {

@@ -49,7 +49,8 @@ public:
         std::vector<T*> out;
         ForEachObject(includeInactive, [&](GameObject& go) {
             for (auto& c : go.components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && (includeInactive || t->enabled())) out.push_back(t);
+                if (auto* t = dynamic_cast<T*>(c.get()); t && (includeInactive || t->enabled()))
+                    out.push_back(t);
             return false;
         });
         return out;

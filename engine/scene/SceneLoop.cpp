@@ -20,7 +20,8 @@ void SceneLoop::OnComponentEnabled(Component* c) {
 }
 
 void SceneLoop::OnComponentDisabled(Component* c) {
-    for (auto& h : hooks_) h.Remove(c);
+    for (auto& h : hooks_)
+        h.Remove(c);
 }
 
 void SceneLoop::DropHook(Component* c, HookSlot slot) {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/core/Log.h"
 #include "engine/core/Context.h"
 #include "engine/core/FileError.h"
-#include "engine/scene/SceneSource.h"
+#include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/SceneSource.h"
 
 namespace fs = std::filesystem;
 
@@ -69,7 +69,8 @@ void SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode) 
     Current().Queue(true, nameOrPath, mode);
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& nameOrPath, LoadSceneMode mode) {
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(const std::string& nameOrPath,
+                                                             LoadSceneMode mode) {
     return Current().Queue(true, nameOrPath, mode);
 }
 
@@ -77,7 +78,8 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string
     return Current().Queue(false, nameOrPath, LoadSceneMode::Additive);
 }
 
-std::shared_ptr<AsyncOperation> SceneManager::Queue(bool load, const std::string& nameOrPath, LoadSceneMode mode) {
+std::shared_ptr<AsyncOperation> SceneManager::Queue(bool load, const std::string& nameOrPath,
+                                                    LoadSceneMode mode) {
     auto op = std::make_shared<AsyncOperation>();
     Pending p{load, nameOrPath, mode, op};
     p.framesLeft = load ? loadLatencyFrames_ : 0;
@@ -115,11 +117,14 @@ void SceneManager::ProcessPending() {
                 DoLoad(ResolveBuildPath(p.path), p.mode);
             } catch (const FileError& e) {
                 p.op->error_ = e.what();
-                if (Context::Current().startingUp()) Context::Current().Fail(e.what());
-                else Log::Error(e.what());
+                if (Context::Current().startingUp())
+                    Context::Current().Fail(e.what());
+                else
+                    Log::Error(e.what());
             }
         } else {
-            auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == p.target; });
+            auto it =
+                std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == p.target; });
             if (it != scenes_.end()) DoUnload(p.target);
         }
         p.op->done_ = true;
@@ -133,12 +138,14 @@ Scene* SceneManager::LoadNow(const std::string& nameOrPath, LoadSceneMode mode) 
 }
 
 Scene* SceneManager::DoLoad(const std::string& buildPath, LoadSceneMode mode) {
-    size_t i = static_cast<size_t>(std::find(buildScenes_.begin(), buildScenes_.end(), buildPath) - buildScenes_.begin());
+    size_t i = static_cast<size_t>(std::find(buildScenes_.begin(), buildScenes_.end(), buildPath) -
+                                   buildScenes_.begin());
     auto scene = std::make_unique<Scene>(NameOf(buildPath), buildPath, nextHandle_++);
     // Built apart first: a broken file leaves the loaded scenes as they were.
     SceneSource::Current().LoadSceneFile(*scene, buildFiles_.at(i), buildPath + kFileEnding);
     if (mode == LoadSceneMode::Single) {
-        while (!scenes_.empty()) DoUnload(scenes_.back().get());
+        while (!scenes_.empty())
+            DoUnload(scenes_.back().get());
     }
     Scene* raw = scene.get();
     scenes_.push_back(std::move(scene));
@@ -147,7 +154,8 @@ Scene* SceneManager::DoLoad(const std::string& buildPath, LoadSceneMode mode) {
     if (!active_ || mode == LoadSceneMode::Single) active_ = raw;
     // Going live wakes the objects: Awake and OnEnable, root by root.
     for (GameObject* root : raw->GetRootGameObjects()) {
-        for (GameObject* g : root->Subtree()) g->live_ = true;
+        for (GameObject* g : root->Subtree())
+            g->live_ = true;
         root->activeInHierarchy_ = false;
         root->RefreshActivation(true);
     }
@@ -158,7 +166,8 @@ void SceneManager::DoUnload(Scene* scene) {
     auto it = std::find_if(scenes_.begin(), scenes_.end(), [&](auto& s) { return s.get() == scene; });
     if (it == scenes_.end()) return;
     // Roots go one by one, so a root's OnDestroy still finds the rest of its scene.
-    while (!scene->roots_.empty()) scene->roots_.back()->DestroyNow();
+    while (!scene->roots_.empty())
+        scene->roots_.back()->DestroyNow();
     scene->loaded_ = false;
     Log::Info("Scene unloaded: " + scene->name());
     auto owned = std::move(*it);
@@ -168,7 +177,8 @@ void SceneManager::DoUnload(Scene* scene) {
 
 void SceneManager::UnloadAll() {
     pending_.clear();
-    while (!scenes_.empty()) DoUnload(scenes_.back().get());
+    while (!scenes_.empty())
+        DoUnload(scenes_.back().get());
 }
 
 bool SceneManager::UnloadScene(const std::string& nameOrPath) {
@@ -200,7 +210,8 @@ int SceneManager::sceneCount() { return static_cast<int>(Current().scenes_.size(
 
 Scene* SceneManager::GetSceneAt(int index) {
     auto& s = Current().scenes_;
-    return index >= 0 && static_cast<size_t>(index) < s.size() ? s[static_cast<size_t>(index)].get() : nullptr;
+    return index >= 0 && static_cast<size_t>(index) < s.size() ? s[static_cast<size_t>(index)].get()
+                                                               : nullptr;
 }
 
 Scene* SceneManager::GetSceneByName(const std::string& name) {

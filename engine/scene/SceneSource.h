@@ -23,8 +23,8 @@ public:
     // A copy of a template under `parent` (or as a root of `scene` / the active scene).
     virtual GameObject* Instantiate(const Prefab& prefab, Transform* parent, Scene* scene) = 0;
     // The same, at a world pose.
-    virtual GameObject* Instantiate(const Prefab& prefab, const glm::vec3& position, const glm::quat& rotation,
-                                    Transform* parent) = 0;
+    virtual GameObject* Instantiate(const Prefab& prefab, const glm::vec3& position,
+                                    const glm::quat& rotation, Transform* parent) = 0;
 
     // The running engine's source; throws std::logic_error when it has none.
     static SceneSource& Current();

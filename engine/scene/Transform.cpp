@@ -16,7 +16,8 @@ namespace Engine {
 void Transform::MarkDirty() {
     dirty_ = true;
     ++version_;
-    for (Transform* c : children_) c->MarkDirty();
+    for (Transform* c : children_)
+        c->MarkDirty();
 }
 
 uint64_t Transform::version() const { return version_; }
@@ -56,7 +57,9 @@ glm::quat Transform::rotation() const {
     UpdateWorld();
     return worldRotation_;
 }
-glm::vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+glm::vec3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
 
 void Transform::SetPosition(const glm::vec3& p) {
     SetLocalPosition(parent_ ? glm::vec3(glm::inverse(parent_->localToWorldMatrix()) * glm::vec4(p, 1)) : p);
@@ -90,10 +93,14 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
     return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1));
 }
 glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return rotation() * d; }
-glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
+glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const {
+    return glm::inverse(rotation()) * d;
+}
 
 void Transform::Translate(const glm::vec3& worldDelta) { SetPosition(position() + worldDelta); }
-void Transform::Rotate(const glm::vec3& eulerDegrees) { SetLocalRotation(localRotation_ * EulerToQuat(eulerDegrees)); }
+void Transform::Rotate(const glm::vec3& eulerDegrees) {
+    SetLocalRotation(localRotation_ * EulerToQuat(eulerDegrees));
+}
 void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
     glm::vec3 dir = target - position();
     if (glm::length(dir) > 1e-6f) SetRotation(LookRotation(dir, worldUp));
@@ -101,7 +108,8 @@ void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
 
 Transform& Transform::root() {
     Transform* t = this;
-    while (t->parent_) t = t->parent_;
+    while (t->parent_)
+        t = t->parent_;
     return *t;
 }
 
@@ -189,7 +197,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent) {
         newParent->children_.push_back(this);
         newParent->gameObject().ownedChildren_.push_back(std::move(owned));
-        if (newParent->gameObject().scene() != go.scene()) go.SetSceneRecursive(newParent->gameObject().scene());
+        if (newParent->gameObject().scene() != go.scene())
+            go.SetSceneRecursive(newParent->gameObject().scene());
     } else {
         Scene* scene = go.scene() ? go.scene() : SceneManager::GetActiveScene();
         go.SetSceneRecursive(scene);
@@ -198,7 +207,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
     if (worldPositionStays) {
         if (newParent) {
-            localPosition_ = glm::vec3(glm::inverse(newParent->localToWorldMatrix()) * glm::vec4(worldPos, 1));
+            localPosition_ =
+                glm::vec3(glm::inverse(newParent->localToWorldMatrix()) * glm::vec4(worldPos, 1));
             localRotation_ = glm::normalize(glm::inverse(newParent->rotation()) * worldRot);
             glm::vec3 ps = newParent->lossyScale();
             localScale_ = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
@@ -213,7 +223,8 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     go.RefreshActivation(newParent ? newParent->gameObject().activeInHierarchy() : true);
     if (go.live_)
         for (GameObject* g : go.Subtree())
-            for (size_t i = 0; i < g->components_.size(); ++i) g->components_[i]->OnTransformParentChanged();
+            for (size_t i = 0; i < g->components_.size(); ++i)
+                g->components_[i]->OnTransformParentChanged();
 }
 
 } // namespace Engine

@@ -1,7 +1,7 @@
 #include "engine/timers/Observable.h"
 
-#include "engine/core/Log.h"
 #include "engine/core/Context.h"
+#include "engine/core/Log.h"
 #include "engine/scene/GameObject.h"
 
 namespace Engine {
@@ -114,7 +114,8 @@ bool TimerScheduler::BoundEnded(const Slot& s) const {
         // Enabled and in an active object rather than isActiveAndEnabled: a stream subscribed in
         // Awake is bound to a component whose OnEnable is still to come.
         Component* c = s.untilDisable.Get();
-        if (!c || !c->enabled() || !c->gameObject().activeInHierarchy() || c->disableEpoch() != s.disableEpoch)
+        if (!c || !c->enabled() || !c->gameObject().activeInHierarchy() ||
+            c->disableEpoch() != s.disableEpoch)
             return true;
     }
     if (s.hasDestroyBound && !s.untilDestroy) return true;

@@ -56,7 +56,8 @@ private:
 // tick.
 class TimerScheduler {
 public:
-    Subscription Add(const Observable& stream, std::function<void(int64_t)> onNext, std::function<void()> onCompleted);
+    Subscription Add(const Observable& stream, std::function<void(int64_t)> onNext,
+                     std::function<void()> onCompleted);
     void Dispose(const Subscription& s);
     bool IsDisposed(const Subscription& s) const;
     size_t ActiveCount() const;

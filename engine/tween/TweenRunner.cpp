@@ -131,7 +131,9 @@ void TweenRunner::Apply(Record& r, float p) {
     switch (r.kind) {
     case Kind::Move: r.target->SetPosition(Lerp(r.from, r.to, p)); break;
     case Kind::LocalMove: r.target->SetLocalPosition(Lerp(r.from, r.to, p)); break;
-    case Kind::Rotate: r.target->SetRotation(p == 1.f ? r.toRotation : Nlerp(r.fromRotation, r.toRotation, p)); break;
+    case Kind::Rotate:
+        r.target->SetRotation(p == 1.f ? r.toRotation : Nlerp(r.fromRotation, r.toRotation, p));
+        break;
     case Kind::LocalRotate:
         r.target->SetLocalRotation(p == 1.f ? r.toRotation : Nlerp(r.fromRotation, r.toRotation, p));
         break;
@@ -159,7 +161,9 @@ void TweenRunner::Apply(Record& r, float p) {
     }
 }
 
-bool TweenRunner::TargetLost(const Record& r) const { return (r.hasTarget && !r.target) || (r.hasLink && !r.link); }
+bool TweenRunner::TargetLost(const Record& r) const {
+    return (r.hasTarget && !r.target) || (r.hasLink && !r.link);
+}
 
 void TweenRunner::Kill(const Tween& tween, bool complete) {
     Record* r = Find(tween);

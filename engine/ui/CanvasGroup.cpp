@@ -7,9 +7,7 @@
 
 namespace Engine {
 
-void CanvasGroup::SetAlpha(float alpha) {
-    alpha_ = std::clamp(alpha, 0.f, 1.f);
-}
+void CanvasGroup::SetAlpha(float alpha) { alpha_ = std::clamp(alpha, 0.f, 1.f); }
 
 CanvasGroupState CanvasGroup::Resolve(const GameObject& object) {
     CanvasGroupState state;

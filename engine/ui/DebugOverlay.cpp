@@ -22,21 +22,15 @@ void DebugOverlay::Label(glm::vec2 screenPixel, std::string text, glm::vec4 colo
     Label(Rect{screenPixel, glm::vec2(0)}, std::move(text), color);
 }
 
-const std::vector<DebugLabel>& DebugOverlay::labels() {
-    return collected();
-}
+const std::vector<DebugLabel>& DebugOverlay::labels() { return collected(); }
 
-void DebugOverlay::BeginFrame() {
-    collected().clear();
-}
+void DebugOverlay::BeginFrame() { collected().clear(); }
 
 bool DebugOverlay::enabled() {
     Context* context = Context::TryCurrent();
     return context && context->State<FrameLabels>().enabled;
 }
 
-void DebugOverlay::SetEnabled(bool on) {
-    state().enabled = on;
-}
+void DebugOverlay::SetEnabled(bool on) { state().enabled = on; }
 
 } // namespace Engine

@@ -4,8 +4,6 @@
 
 namespace Engine {
 
-void DebugOverlaySystem::BeginFrame() {
-    DebugOverlay::BeginFrame();
-}
+void DebugOverlaySystem::BeginFrame() { DebugOverlay::BeginFrame(); }
 
 } // namespace Engine

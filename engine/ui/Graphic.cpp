@@ -8,13 +8,9 @@
 
 namespace Engine {
 
-RectTransform* Graphic::rectTransform() const {
-    return GetComponent<RectTransform>();
-}
+RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
 
-Canvas* Graphic::canvas() const {
-    return gameObject().GetComponentInParent<Canvas>();
-}
+Canvas* Graphic::canvas() const { return gameObject().GetComponentInParent<Canvas>(); }
 
 glm::vec4 Graphic::EffectiveColor() const {
     glm::vec4 c = color;

@@ -6,9 +6,7 @@
 
 namespace Engine {
 
-void Image::SetFillAmount(float amount) {
-    fillAmount_ = std::clamp(amount, 0.f, 1.f);
-}
+void Image::SetFillAmount(float amount) { fillAmount_ = std::clamp(amount, 0.f, 1.f); }
 
 void Image::VisitFields(FieldVisitor& v) {
     Graphic::VisitFields(v);

@@ -14,16 +14,11 @@ const MethodFn* FindOn(const Component& c, const std::string& method) {
 
 MethodArg PersistentCall::argument() const {
     switch (argumentType) {
-    case CallArgumentType::None:
-        return {};
-    case CallArgumentType::Bool:
-        return boolArgument;
-    case CallArgumentType::Int:
-        return intArgument;
-    case CallArgumentType::Float:
-        return floatArgument;
-    case CallArgumentType::String:
-        return stringArgument;
+    case CallArgumentType::None: return {};
+    case CallArgumentType::Bool: return boolArgument;
+    case CallArgumentType::Int: return intArgument;
+    case CallArgumentType::Float: return floatArgument;
+    case CallArgumentType::String: return stringArgument;
     }
     return {};
 }

@@ -2,8 +2,8 @@
 #include <string>
 
 #include "engine/core/Ref.h"
-#include "engine/files/EnumTraits.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/files/EnumTraits.h"
 #include "engine/scene/GameObject.h"
 
 namespace Engine {

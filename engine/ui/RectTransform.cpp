@@ -45,9 +45,7 @@ RectTransform::Frame RectTransform::ComputeFrame() const {
     return f;
 }
 
-Rect RectTransform::rect() const {
-    return ComputeFrame().local;
-}
+Rect RectTransform::rect() const { return ComputeFrame().local; }
 
 Rect RectTransform::ScreenRect() const {
     Frame f = ComputeFrame();
@@ -70,9 +68,7 @@ void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     sizeDelta[i] = size - parentSize * (anchorMax[i] - anchorMin[i]);
 }
 
-Canvas* RectTransform::canvas() const {
-    return gameObject().GetComponentInParent<Canvas>();
-}
+Canvas* RectTransform::canvas() const { return gameObject().GetComponentInParent<Canvas>(); }
 
 void RectTransform::VisitFields(FieldVisitor& v) {
     v.Field("anchorMin", anchorMin);

@@ -36,8 +36,6 @@ Button* UiEventSystem::Pressed(int pointerId) {
     return it == presses().end() ? nullptr : it->second.Get();
 }
 
-void UiEventSystem::CancelAll() {
-    presses().clear();
-}
+void UiEventSystem::CancelAll() { presses().clear(); }
 
 } // namespace Engine

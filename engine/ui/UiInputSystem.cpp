@@ -21,9 +21,12 @@ void UiInputSystem::BeginFrame() {
     // Runs after the input layer has built the frame's touches.
     for (int i = 0; i < Input::touchCount(); ++i) {
         Touch t = Input::GetTouch(i);
-        if (t.phase == TouchPhase::Began) UiEventSystem::PointerDown(t.position, t.fingerId);
-        else if (t.phase == TouchPhase::Ended) UiEventSystem::PointerUp(t.position, t.fingerId);
-        else if (t.phase == TouchPhase::Canceled) UiEventSystem::CancelAll();
+        if (t.phase == TouchPhase::Began)
+            UiEventSystem::PointerDown(t.position, t.fingerId);
+        else if (t.phase == TouchPhase::Ended)
+            UiEventSystem::PointerUp(t.position, t.fingerId);
+        else if (t.phase == TouchPhase::Canceled)
+            UiEventSystem::CancelAll();
     }
 }
 

@@ -29,8 +29,12 @@ void AssetManager::Initialize() {
     Fill<Engine::Texture2D>(textureData, textures, file, "textureData");
 }
 
-Engine::Sprite* AssetManager::GetSprite(const std::string& key) const { return Lookup<Engine::Sprite>(sprites, key); }
-Engine::Prefab* AssetManager::GetPrefab(const std::string& key) const { return Lookup<Engine::Prefab>(gameObjects, key); }
+Engine::Sprite* AssetManager::GetSprite(const std::string& key) const {
+    return Lookup<Engine::Sprite>(sprites, key);
+}
+Engine::Prefab* AssetManager::GetPrefab(const std::string& key) const {
+    return Lookup<Engine::Prefab>(gameObjects, key);
+}
 Engine::Material* AssetManager::GetMaterial(const std::string& key) const {
     return Lookup<Engine::Material>(materials, key);
 }

@@ -5,7 +5,8 @@
 namespace Orvo::Managers::Events {
 
 void EventManager::Initialize() {
-    for (auto& chain : events) chain.clear();
+    for (auto& chain : events)
+        chain.clear();
     onStationary = events[static_cast<size_t>(EventTypes::OnStationary)];
     Register(EventTypes::LevelFinish, EventListener::Of<&EventManager::AutoUnregister>(this), false);
     Register(EventTypes::LevelRestart, EventListener::Of<&EventManager::AutoUnregister>(this), false);
@@ -50,8 +51,10 @@ void EventManager::InvokeEvent(EventTypes eventType, EventArgs* eventArgs) {
 }
 
 void EventManager::AutoUnregister(EventArgs*) {
-    for (auto& entry : autoUnregisterEvents) Unregister(entry.eventType, entry.callback);
-    for (auto& entry : fastEvents) RemoveLast(onStationary, entry.callback);
+    for (auto& entry : autoUnregisterEvents)
+        Unregister(entry.eventType, entry.callback);
+    for (auto& entry : fastEvents)
+        RemoveLast(onStationary, entry.callback);
     autoUnregisterEvents.clear();
     fastEvents.clear();
 }

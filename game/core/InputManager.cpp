@@ -1,8 +1,8 @@
 #include "game/core/InputManager.h"
 
+#include "engine/core/Screen.h"
 #include "engine/files/FieldVisitor.h"
 #include "engine/input/Input.h"
-#include "engine/core/Screen.h"
 #include "engine/timers/Observable.h"
 #include "game/core/EventManager.h"
 #include "game/core/EventRunner.h"

@@ -2,16 +2,16 @@
 
 #include "engine/core/FileError.h"
 #include "engine/core/Log.h"
-#include "engine/runtime/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/files/FieldVisitor.h"
+#include "engine/runtime/Runtime.h"
+#include "engine/scene/Objects.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
 #include "game/core/AssetManager.h"
 #include "game/core/EditorGameSettings.h"
 #include "game/core/EventManager.h"
-#include "engine/scene/Objects.h"
 #include "game/economy/CurrencyManager.h"
 #include "game/gameplay/CollectableController.h"
 #include "game/levels/GameManager.h"
@@ -56,7 +56,8 @@ void MainManager::Initialize() {
     if (initialized) return;
     // A main manager made by a lookup (no manager scene loaded) has none of its references;
     // say which one is missing rather than fall over it.
-    menuManager = Engine::Ref<Orvo::Managers::MenuManager>(Engine::Objects::FindObjectOfType<Orvo::Managers::MenuManager>());
+    menuManager = Engine::Ref<Orvo::Managers::MenuManager>(
+        Engine::Objects::FindObjectOfType<Orvo::Managers::MenuManager>());
     const char* missing = !menuManager          ? "menu manager (no active MenuManager in the loaded scenes)"
                           : !editorGameSettings ? "editorGameSettings"
                           : !gameManager        ? "gameManager"
@@ -70,14 +71,16 @@ void MainManager::Initialize() {
     if (missing) {
         // A reference left empty is a fault of the scene file that holds this manager: name it.
         const Engine::Scene* scene = gameObject().scene();
-        const std::string file = scene && !scene->path().empty() ? scene->path() + ".json" : std::string("<no scene file>");
+        const std::string file =
+            scene && !scene->path().empty() ? scene->path() + ".json" : std::string("<no scene file>");
         if (menuManager)
-            Engine::Runtime::Current().Fail(
-                Engine::FileError(file, gameObject().name() + " (MainManager)", missing, "not set; is the manager scene loaded?")
-                    .what());
+            Engine::Runtime::Current().Fail(Engine::FileError(file, gameObject().name() + " (MainManager)",
+                                                              missing,
+                                                              "not set; is the manager scene loaded?")
+                                                .what());
         else
-            Engine::Runtime::Current().Fail(file + ": MainManager on '" + gameObject().name() + "' has no " + missing +
-                                            "; is the manager scene loaded?");
+            Engine::Runtime::Current().Fail(file + ": MainManager on '" + gameObject().name() + "' has no " +
+                                            missing + "; is the manager scene loaded?");
         return;
     }
     initialized = true;

@@ -68,7 +68,9 @@ public:
     const std::string& LastLoadedScene() const { return lastLoadedScene; }
     void SetLastLoadedScene(const std::string& path) { lastLoadedScene = path; }
     Engine::GameObject* LastLoadedScenePrefab() const { return lastLoadedScenePrefab.Get(); }
-    void SetLastLoadedScenePrefab(Engine::GameObject* go) { lastLoadedScenePrefab = Engine::Ref<Engine::GameObject>(go); }
+    void SetLastLoadedScenePrefab(Engine::GameObject* go) {
+        lastLoadedScenePrefab = Engine::Ref<Engine::GameObject>(go);
+    }
     bool IsInitialized() const { return initialized; }
 
     void VisitFields(Engine::FieldVisitor& v) override;

@@ -14,15 +14,17 @@ void OrvoMonoBehaviour::VisitFields(Engine::FieldVisitor& v) { v.Field("priority
 void OrvoMonoBehaviour::Initialize() {
     SceneMonos = Engine::Objects::FindObjectsOfType<OrvoMonoBehaviour>(true);
     OrvoMonoComparetor comparer;
-    std::sort(SceneMonos.begin(), SceneMonos.end(),
-              [&](const OrvoMonoBehaviour* a, const OrvoMonoBehaviour* b) { return comparer.Compare(a, b) < 0; });
+    std::sort(
+        SceneMonos.begin(), SceneMonos.end(),
+        [&](const OrvoMonoBehaviour* a, const OrvoMonoBehaviour* b) { return comparer.Compare(a, b) < 0; });
     // A component's set-up may destroy another one: follow Refs, not the raw list.
     std::vector<Engine::Ref<OrvoMonoBehaviour>> order(SceneMonos.begin(), SceneMonos.end());
     for (auto& ref : order) {
         OrvoMonoBehaviour* mono = ref.Get();
         if (!mono) continue;
         if (LoggingOn)
-            Engine::Log::Info("Initializing :... " + mono->ToString() + "-Priority:" + std::to_string(mono->priorityLevel));
+            Engine::Log::Info("Initializing :... " + mono->ToString() +
+                              "-Priority:" + std::to_string(mono->priorityLevel));
         mono->OnSceneLoadComplete();
     }
 }

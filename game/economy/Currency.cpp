@@ -26,9 +26,7 @@ void Currency::VisitFields(Engine::FieldVisitor& v) {
     v.Field("currencyId", currencyId);
 }
 
-std::string Currency::PrefKey() const {
-    return "Currency" + std::to_string(currencyId);
-}
+std::string Currency::PrefKey() const { return "Currency" + std::to_string(currencyId); }
 
 void Currency::Initialize(int cId) {
     if (resetOnLevelChange)
@@ -56,8 +54,6 @@ void Currency::Spend(int spentAmount) {
     SetPlayerPref();
 }
 
-void Currency::SetPlayerPref() {
-    Engine::Preferences::SetInt(PrefKey(), currencyAmount);
-}
+void Currency::SetPlayerPref() { Engine::Preferences::SetInt(PrefKey(), currencyAmount); }
 
 } // namespace Orvo::Managers::Currencies

@@ -42,9 +42,7 @@ void CurrencyElement::Awake() {
     meshRenderer = Engine::Ref<Engine::MeshRenderer>(GetComponent<Engine::MeshRenderer>());
 }
 
-void CurrencyElement::OnTriggerEnter(Engine::Collider&) {
-    Fly();
-}
+void CurrencyElement::OnTriggerEnter(Engine::Collider&) { Fly(); }
 
 void CurrencyElement::Fly() {
     if (collected) return;

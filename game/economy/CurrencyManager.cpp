@@ -11,9 +11,7 @@ namespace Orvo::Managers {
 
 using Events::EventListener;
 
-void CurrencyManager::VisitFields(Engine::FieldVisitor& v) {
-    v.Field("currencies", currencies);
-}
+void CurrencyManager::VisitFields(Engine::FieldVisitor& v) { v.Field("currencies", currencies); }
 
 void CurrencyManager::Initialize() {
     auto* bus = MainManager::Instance()->EventManager();

@@ -52,9 +52,7 @@ void IncrementalManager::Start() {
     UpdateIncomeValue();
 }
 
-void IncrementalManager::OnDisable() {
-    EventUnregister();
-}
+void IncrementalManager::OnDisable() { EventUnregister(); }
 
 void IncrementalManager::EventRegister() {
     // The tracks outlive the level, so a second start must not leave a second subscription.

@@ -9,7 +9,9 @@ using Engine::Preferences;
 
 const char* PlayerPrefsManager::NameOf(PrefIntID id) { return id == PrefIntID::int1 ? "int1" : "?"; }
 const char* PlayerPrefsManager::NameOf(PrefFloatID id) { return id == PrefFloatID::float1 ? "float1" : "?"; }
-const char* PlayerPrefsManager::NameOf(PrefStringID id) { return id == PrefStringID::string1 ? "string1" : "?"; }
+const char* PlayerPrefsManager::NameOf(PrefStringID id) {
+    return id == PrefStringID::string1 ? "string1" : "?";
+}
 
 void PlayerPrefsManager::VisitFields(Engine::FieldVisitor& v) {
     v.Field("StringPrefs", StringPrefs);
@@ -23,7 +25,8 @@ void PlayerPrefsManager::Initialize() {
         e.SetString(Preferences::HasKey(e.PrefName) ? Preferences::GetString(e.PrefName) : e.DefaultValue);
     for (auto& e : FloatPrefs)
         e.SetFloat(Preferences::HasKey(e.PrefName) ? Preferences::GetFloat(e.PrefName) : e.DefaultValue);
-    for (auto& e : IntPrefs) e.SetInt(Preferences::HasKey(e.PrefName) ? Preferences::GetInt(e.PrefName) : e.DefaultValue);
+    for (auto& e : IntPrefs)
+        e.SetInt(Preferences::HasKey(e.PrefName) ? Preferences::GetInt(e.PrefName) : e.DefaultValue);
 }
 
 namespace {

@@ -37,9 +37,7 @@ void UpgradeButton::Initialize() {
     SetupUI();
 }
 
-void UpgradeButton::Refresh(Managers::Events::EventArgs*) {
-    SetupUI();
-}
+void UpgradeButton::Refresh(Managers::Events::EventArgs*) { SetupUI(); }
 
 void UpgradeButton::SetupUI() {
     int held = UpgradeItemData::MoneyHeld();

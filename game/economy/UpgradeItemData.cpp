@@ -90,8 +90,6 @@ void UpgradeItemData::ResetData() {
     Preferences::SetFloat(PriceKey(), startPrice);
 }
 
-void UpgradeItemData::SetLevel() {
-    Preferences::SetInt(LevelKey(), currentLevel);
-}
+void UpgradeItemData::SetLevel() { Preferences::SetInt(LevelKey(), currentLevel); }
 
 } // namespace Orvo::GameMechanics::IncrementalIdle

@@ -36,8 +36,6 @@ void UpgradePanel::OnLevelSuccess(Managers::Events::EventArgs*) {
         item->ResetData();
 }
 
-void UpgradePanel::OnSceneLoadComplete() {
-    InitializeUpgrade();
-}
+void UpgradePanel::OnSceneLoadComplete() { InitializeUpgrade(); }
 
 } // namespace Orvo::GameMechanics::IncrementalIdle

@@ -32,17 +32,11 @@ void CameraController::VisitFields(Engine::FieldVisitor& v) {
     v.Field("cameraShotPositionInfo", cameraShotPositionInfo);
 }
 
-void CameraController::Start() {
-    CameraChangeToStartPosition();
-}
+void CameraController::Start() { CameraChangeToStartPosition(); }
 
-void CameraController::CameraChangeToStartPosition() {
-    ChangeTo(View::Start);
-}
+void CameraController::CameraChangeToStartPosition() { ChangeTo(View::Start); }
 
-void CameraController::CameraChangeToShotPosition() {
-    ChangeTo(View::Shot);
-}
+void CameraController::CameraChangeToShotPosition() { ChangeTo(View::Shot); }
 
 void CameraController::CameraTweenKill() {
     if (cameraMoveTween.IsActive()) cameraMoveTween.Kill(false);
@@ -85,9 +79,7 @@ void CameraController::ChangeTo(View view) {
                             .Subscribe([this, settled](int64_t) { targetAppendPosition = settled; });
 }
 
-void CameraController::FixedUpdate() {
-    CameraControl();
-}
+void CameraController::FixedUpdate() { CameraControl(); }
 
 void CameraController::CameraControl() {
     if (!target || !cameraTransform) return;

@@ -24,9 +24,7 @@ void ChaseCam::VisitFields(Engine::FieldVisitor& v) {
     v.Field("cameraMode", cameraMode);
 }
 
-void ChaseCam::Awake() {
-    chaseTimeReserve = chaseTime;
-}
+void ChaseCam::Awake() { chaseTimeReserve = chaseTime; }
 
 Engine::Transform* ChaseCam::Anchor() const {
     if (cameraMode < 0 || cameraMode >= static_cast<int32_t>(moveTo.size())) return nullptr;
@@ -37,13 +35,9 @@ void ChaseCam::SetCameraMode(int cMode) {
     if (cMode >= 0 && cMode < static_cast<int>(moveTo.size())) cameraMode = cMode;
 }
 
-void ChaseCam::DisableRotation() {
-    chaseTime = chaseTimeReserve * kSlowChase;
-}
+void ChaseCam::DisableRotation() { chaseTime = chaseTimeReserve * kSlowChase; }
 
-void ChaseCam::EnableRotation() {
-    chaseTime = chaseTimeReserve;
-}
+void ChaseCam::EnableRotation() { chaseTime = chaseTimeReserve; }
 
 void ChaseCam::Finish() {
     if (Engine::Transform* anchor = Anchor()) anchor->SetLocalPosition(kFinishPosition);

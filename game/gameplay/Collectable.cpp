@@ -43,7 +43,8 @@ void Collectable::Awake() {
     for (auto& dirt : dirts)
         DirtMeshRenderers.emplace_back(dirt ? dirt->GetComponent<Engine::MeshRenderer>() : nullptr);
     if (points.empty())
-        SceneDataReport::Warn(*this, "points", "a big object needs at least one near point; the magnet holds it by its pivot");
+        SceneDataReport::Warn(*this, "points",
+                              "a big object needs at least one near point; the magnet holds it by its pivot");
 }
 
 Engine::Transform* Collectable::GetNearPoint(const Engine::Transform& targetPosition) const {
@@ -76,10 +77,8 @@ void Collectable::BigObjectCatch() {
     shedTicks.Dispose();
     const auto pieces = static_cast<int64_t>(dirts.size());
     shedDelay = Engine::Observable::Timer(0.5f).TakeUntilDisable(this).Subscribe([this, pieces](int64_t) {
-        shedTicks = Engine::Observable::Interval(0.25f)
-                        .Take(pieces)
-                        .TakeUntilDisable(this)
-                        .Subscribe([this](int64_t) { ShedDirt(); });
+        shedTicks = Engine::Observable::Interval(0.25f).Take(pieces).TakeUntilDisable(this).Subscribe(
+            [this](int64_t) { ShedDirt(); });
     });
 }
 

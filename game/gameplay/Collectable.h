@@ -52,7 +52,9 @@ public:
     bool HasNearPoints() const { return !points.empty(); }
     const std::vector<Engine::Ref<Engine::Transform>>& Points() const { return points; }
     const std::vector<Engine::Ref<Engine::Transform>>& Dirts() const { return dirts; }
-    const std::vector<Engine::Ref<Engine::GameObject>>& OtherSmallObjects() const { return otherSmallObjects; }
+    const std::vector<Engine::Ref<Engine::GameObject>>& OtherSmallObjects() const {
+        return otherSmallObjects;
+    }
     Engine::Collider* MyCollider() const { return myCollider.Get(); }
     Engine::MeshRenderer* MyMeshRenderer() const { return myMeshrenderer.Get(); }
     const std::string& StartTag() const { return startTag; }

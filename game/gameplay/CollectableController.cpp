@@ -15,12 +15,14 @@ void CollectableController::VisitFields(Engine::FieldVisitor& v) {
 
 void CollectableController::Awake() {
     if (!targetTransform)
-        SceneDataReport::Warn(*this, "targetTransform", "no wallet icon to fly to; payouts are credited at once");
+        SceneDataReport::Warn(*this, "targetTransform",
+                              "no wallet icon to fly to; payouts are credited at once");
     if (moveCollectables.empty())
         SceneDataReport::Warn(*this, "moveCollectables", "no money icons; payouts are credited at once");
 }
 
-void CollectableController::DollarCollect(const glm::vec3& targetPosition, float delayAppend, int appendValue) {
+void CollectableController::DollarCollect(const glm::vec3& targetPosition, float delayAppend,
+                                          int appendValue) {
     MoveCollectable* icon = nullptr;
     if (targetTransform)
         for (auto& candidate : moveCollectables)

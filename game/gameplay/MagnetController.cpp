@@ -13,8 +13,8 @@
 #include "engine/files/AssetDatabase.h"
 #include "engine/files/FieldVisitor.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/Objects.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Objects.h"
 #include "engine/timers/Observable.h"
 #include "engine/tween/Tweens.h"
 #include "game/core/EventRunner.h"
@@ -84,11 +84,13 @@ void MagnetController::Start() {
     audioManager = Engine::Ref<Managers::AudioManager>(main->AudioManager());
     if (auto* menu = main->MenuManager()) progressBarAnimator = menu->ProgressBarAnimator;
     hapticController = Engine::Ref<Utility::HapticController>(Utility::HapticController::Instance());
-    if (auto* registry = GameClassesReferences::Instance()) playerSwerveController = registry->PlayerSwerveController;
+    if (auto* registry = GameClassesReferences::Instance())
+        playerSwerveController = registry->PlayerSwerveController;
     totalZDistance = 81;
 
     if (!centerOfMagnetForce) {
-        SceneDataReport::Warn(*this, "centerOfMagnetForce", "no field centre; the field acts around the magnet's own pivot");
+        SceneDataReport::Warn(*this, "centerOfMagnetForce",
+                              "no field centre; the field acts around the magnet's own pivot");
     }
     CheckCarryPoses();
 }
@@ -155,10 +157,10 @@ void MagnetController::LevelUp() {
                            .SetUpdate(Engine::TweenUpdate::Physics)
                            .OnComplete([self] {
                                if (!self || !self->magnetScaleTransform) return;
-                               self->magnetScaleTween =
-                                   Engine::Tweens::Scale(*self->magnetScaleTransform, glm::vec3(0.14f), kPunchTime)
-                                       .SetEase(Engine::Ease::InSine)
-                                       .SetUpdate(Engine::TweenUpdate::Physics);
+                               self->magnetScaleTween = Engine::Tweens::Scale(*self->magnetScaleTransform,
+                                                                              glm::vec3(0.14f), kPunchTime)
+                                                            .SetEase(Engine::Ease::InSine)
+                                                            .SetUpdate(Engine::TweenUpdate::Physics);
                            });
 }
 
@@ -177,7 +179,8 @@ void MagnetController::MagnetForce() {
     const float R = forceRadius;
     const float M = forceMultiplier;
 
-    const int count = Engine::Physics::OverlapSphereNonAlloc(C, R, hits, static_cast<uint32_t>(targetLayerMask));
+    const int count =
+        Engine::Physics::OverlapSphereNonAlloc(C, R, hits, static_cast<uint32_t>(targetLayerMask));
     bigObjectContactTarget = false;
     for (int i = 0; i < count; ++i) {
         Engine::Collider* collider = hits[static_cast<size_t>(i)];
@@ -301,7 +304,8 @@ void MagnetController::CursorController() {
         m->SetFloat(kHighlightColorPower, lightPower);
     };
     if (auto* renderer = outlined->MeshRenderer.Get())
-        for (int i = 0; i < renderer->materialCount(); ++i) outline(renderer->materialAt(i));
+        for (int i = 0; i < renderer->materialCount(); ++i)
+            outline(renderer->materialAt(i));
     for (auto& dirt : outlined->DirtMeshRenderers)
         if (auto* renderer = dirt.Get()) outline(renderer->material());
 }
@@ -334,15 +338,15 @@ void MagnetController::SetProgressBar() {
 
 void MagnetController::KinematicAllMagnetObject() {
     const glm::vec3 C = centerOfMagnetForce ? centerOfMagnetForce->position() : transform().position();
-    const int count =
-        Engine::Physics::OverlapSphereNonAlloc(C, kGatherRadius, hits, static_cast<uint32_t>(targetLayerMask));
+    const int count = Engine::Physics::OverlapSphereNonAlloc(C, kGatherRadius, hits,
+                                                             static_cast<uint32_t>(targetLayerMask));
     const size_t gatheredBefore = catchObjects.size();
     for (int i = 0; i < count; ++i) {
         Collectable* o = CollectableOf(*hits[static_cast<size_t>(i)]);
         if (!o) continue;
         // An object with several colliders is still one catch: paid and counted once.
-        if (std::any_of(catchObjects.begin() + static_cast<std::ptrdiff_t>(gatheredBefore), catchObjects.end(),
-                        [o](const Engine::Ref<Collectable>& c) { return c.Get() == o; }))
+        if (std::any_of(catchObjects.begin() + static_cast<std::ptrdiff_t>(gatheredBefore),
+                        catchObjects.end(), [o](const Engine::Ref<Collectable>& c) { return c.Get() == o; }))
             continue;
         o->transform().SetParent(&transform(), true);
         catchObjects.emplace_back(o);
@@ -381,8 +385,10 @@ int MagnetController::GetMoney() {
 
 void MagnetController::Credit(const glm::vec3& from, float delayAppend, int appendValue) {
     // Without the HUD's launcher the money still arrives, only without its flight.
-    if (auto* launcher = collectableController.Get()) launcher->DollarCollect(from, delayAppend, appendValue);
-    else Managers::Events::EventRunner::EarnCurrency(0, appendValue, false);
+    if (auto* launcher = collectableController.Get())
+        launcher->DollarCollect(from, delayAppend, appendValue);
+    else
+        Managers::Events::EventRunner::EarnCurrency(0, appendValue, false);
 }
 
 void MagnetController::PayoutTick(Payout& record) {
@@ -415,7 +421,8 @@ void MagnetController::PayoutTick(Payout& record) {
 
     if (++record.counter == record.loopTime) {
         auto* registry = GameClassesReferences::Instance();
-        if (auto* spawner = registry ? registry->SmallObjectSpawner.Get() : nullptr) spawner->UpdateSmallObject();
+        if (auto* spawner = registry ? registry->SmallObjectSpawner.Get() : nullptr)
+            spawner->UpdateSmallObject();
     }
 }
 

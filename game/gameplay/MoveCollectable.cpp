@@ -21,7 +21,8 @@ glm::vec2 PivotOnScreen(const Engine::RectTransform& rect) {
 
 glm::vec2 MoveCollectable::ScreenPointOf(const Engine::Transform& target) {
     if (auto* rect = target.GetComponent<Engine::RectTransform>()) return PivotOnScreen(*rect);
-    if (auto* camera = Engine::Camera::main()) return glm::vec2(camera->WorldToScreenPoint(target.position()));
+    if (auto* camera = Engine::Camera::main())
+        return glm::vec2(camera->WorldToScreenPoint(target.position()));
     return glm::vec2(target.position());
 }
 
@@ -59,19 +60,19 @@ void MoveCollectable::MoveToTarget(Engine::Transform& target, float delayAppend,
 
     const glm::vec2 end = ScreenPointOf(target);
     Engine::Ref<MoveCollectable> self(this);
-    moveTween = Engine::Tweens::To(
-                    [self] { return self ? glm::vec3(self->ScreenPosition(), 0) : glm::vec3(0); },
-                    [self](const glm::vec3& p) {
-                        if (self) self->SetScreenPosition(glm::vec2(p));
-                    },
-                    glm::vec3(end, 0), kFlightTime)
-                    .SetDelay(delayAppend)
-                    .SetUpdate(Engine::TweenUpdate::Physics)
-                    .SetEase(Engine::Ease::InOutSine)
-                    .SetLink(this)
-                    .OnComplete([self] {
-                        if (self) self->Land();
-                    });
+    moveTween =
+        Engine::Tweens::To([self] { return self ? glm::vec3(self->ScreenPosition(), 0) : glm::vec3(0); },
+                           [self](const glm::vec3& p) {
+                               if (self) self->SetScreenPosition(glm::vec2(p));
+                           },
+                           glm::vec3(end, 0), kFlightTime)
+            .SetDelay(delayAppend)
+            .SetUpdate(Engine::TweenUpdate::Physics)
+            .SetEase(Engine::Ease::InOutSine)
+            .SetLink(this)
+            .OnComplete([self] {
+                if (self) self->Land();
+            });
 }
 
 void MoveCollectable::Land() {

@@ -27,13 +27,9 @@ void RopeAttachment::VisitFields(Engine::FieldVisitor& v) {
     v.Field("rotateSpeed", rotateSpeed);
 }
 
-void RopeAttachment::Start() {
-    riding = true;
-}
+void RopeAttachment::Start() { riding = true; }
 
-void RopeAttachment::OnDisable() {
-    riding = false;
-}
+void RopeAttachment::OnDisable() { riding = false; }
 
 void RopeAttachment::LateUpdate() {
     if (!riding || !rope) return;

@@ -10,9 +10,7 @@ void RopeController::VisitFields(Engine::FieldVisitor& v) {
     v.Field("rodJoint", rodJoint);
 }
 
-void RopeController::Start() {
-    ConnectToRod(connectRodPoint.Get());
-}
+void RopeController::Start() { ConnectToRod(connectRodPoint.Get()); }
 
 void RopeController::ConnectToRod(Engine::Transform* connectPoint) {
     if (!connectPoint || !rodJoint) {

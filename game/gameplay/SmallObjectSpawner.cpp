@@ -96,9 +96,7 @@ void SmallObjectSpawner::StopLaying(Managers::Events::EventArgs*) {
     updateDisposable.Dispose();
 }
 
-bool SmallObjectSpawner::CanLayRows() const {
-    return spawnCountWithPositionZ >= 1 && spawnStartPositionInfo;
-}
+bool SmallObjectSpawner::CanLayRows() const { return spawnCountWithPositionZ >= 1 && spawnStartPositionInfo; }
 
 bool SmallObjectSpawner::CanLayLane() const {
     return CanLayRows() && spawnEndPositionInfo && spawnDistanceZ != 0 && std::isfinite(spawnDistanceZ);
@@ -113,9 +111,7 @@ void SmallObjectSpawner::IncomeUpdate(float /*incomeValue*/, float level) {
     }
 }
 
-void SmallObjectSpawner::ShotLengthUpdate(float targetLengthValue) {
-    lengthValue = targetLengthValue;
-}
+void SmallObjectSpawner::ShotLengthUpdate(float targetLengthValue) { lengthValue = targetLengthValue; }
 
 int SmallObjectSpawner::LaneTickCount(float level) const {
     if (!CanLayLane()) return 0;
@@ -126,9 +122,7 @@ int SmallObjectSpawner::LaneTickCount(float level) const {
     return TickCount((5.f * level + rows * static_cast<float>(spawnCountWithPositionZ)) / 5.f);
 }
 
-int SmallObjectSpawner::TrailTickCount(float level) {
-    return TickCount(2.f * level + 10.f);
-}
+int SmallObjectSpawner::TrailTickCount(float level) { return TickCount(2.f * level + 10.f); }
 
 float SmallObjectSpawner::ColumnX(int loopCounter, float jitter) const {
     float w = 2.f * positionXLimit / static_cast<float>(spawnCountWithPositionZ);

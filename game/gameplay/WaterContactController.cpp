@@ -8,7 +8,8 @@
 namespace Orvo::Tidewick {
 
 void WaterContactController::Start() {
-    poolingManager = Engine::Ref<Managers::Pool::PoolingManager>(Managers::MainManager::Instance()->PoolingManager());
+    poolingManager =
+        Engine::Ref<Managers::Pool::PoolingManager>(Managers::MainManager::Instance()->PoolingManager());
 }
 
 void WaterContactController::OnTriggerEnter(Engine::Collider& other) {
@@ -17,7 +18,8 @@ void WaterContactController::OnTriggerEnter(Engine::Collider& other) {
     // Retagged so it splashes once; its reset tags it "Coin" again.
     coin.SetTag("Untagged");
     if (!poolingManager)
-        poolingManager = Engine::Ref<Managers::Pool::PoolingManager>(Managers::MainManager::Instance()->PoolingManager());
+        poolingManager =
+            Engine::Ref<Managers::Pool::PoolingManager>(Managers::MainManager::Instance()->PoolingManager());
     auto* pool = poolingManager.Get();
     if (!pool) return;
     const glm::vec3 at = other.transform().position();

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
-#include "engine/runtime/Runtime.h"
+#include "engine/files/FieldVisitor.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneManager.h"
@@ -17,13 +18,12 @@
 #include "game/gameplay/GameClassesReferences.h"
 #include "game/gameplay/GameFlowManager.h"
 #include "game/levels/LevelManager.h"
-#include "engine/files/FieldVisitor.h"
 #include "game/util/ListExtension.h"
 
 namespace Orvo::Managers {
 
-using Events::EventListener;
 using Engine::Preferences;
+using Events::EventListener;
 
 void GameManager::VisitFields(Engine::FieldVisitor& v) { v.Field("UpgradePanel", UpgradePanel); }
 
@@ -39,7 +39,8 @@ void GameManager::LevelLoaded(Events::EventArgs* args) {
     MainManager* main = MainManager::Instance();
     if (auto* loaded = dynamic_cast<Events::LevelLoadedArgs*>(args)) {
         if (!loaded->useManagerSceneLightSettings)
-            Engine::SceneManager::SetActiveScene(Engine::SceneManager::GetSceneByPath(main->LastLoadedScene()));
+            Engine::SceneManager::SetActiveScene(
+                Engine::SceneManager::GetSceneByPath(main->LastLoadedScene()));
         tutorialLevelCount = loaded->tutorialLevelCount;
         totalLevelCount = loaded->totalLevelCount;
         shuffle = loaded->shuffle;
@@ -77,7 +78,8 @@ void GameManager::LoadLevel(Events::EventArgs*) {
 
 Scene::LevelList GameManager::CreateLevelList() const {
     Scene::LevelList list;
-    for (int i = 0; i < totalLevelCount; ++i) list.levels.push_back(i);
+    for (int i = 0; i < totalLevelCount; ++i)
+        list.levels.push_back(i);
     return list;
 }
 

@@ -13,7 +13,8 @@ void LevelLoader::VisitFields(Engine::FieldVisitor& v) { v.Field("levelManager",
 void LevelLoader::Awake() {
     // The loader scene is data: without its catalogue no level can be chosen.
     if (!levelManager) {
-        Tidewick::SceneDataReport::Reject(*this, "levelManager", "not set; the level loader needs the level catalogue");
+        Tidewick::SceneDataReport::Reject(*this, "levelManager",
+                                          "not set; the level loader needs the level catalogue");
         return;
     }
     levelManager->Initialize();
@@ -25,9 +26,11 @@ void LevelLoader::LoadLevel(const Orvo::Utility::SceneReference& levelScene, Eng
     StartRoutine(LoadRoutine(levelScene.ScenePath(), mode, std::move(callback)));
 }
 
-Engine::Routine LevelLoader::LoadRoutine(std::string path, Engine::LoadSceneMode mode, std::function<void()> callback) {
+Engine::Routine LevelLoader::LoadRoutine(std::string path, Engine::LoadSceneMode mode,
+                                         std::function<void()> callback) {
     auto op = Engine::SceneManager::LoadSceneAsync(path, mode);
-    while (!op->isDone()) co_await Engine::NextFrame{};
+    while (!op->isDone())
+        co_await Engine::NextFrame{};
     --loadsInFlight;
     if (op->failed()) {
         Engine::Log::Error("Level scene " + path + " did not load: " + op->error());
@@ -40,7 +43,8 @@ void LevelLoader::UnloadLevel() { StartRoutine(UnloadRoutine()); }
 
 Engine::Routine LevelLoader::UnloadRoutine() {
     co_await Engine::WaitForSeconds{1.0f};
-    while (loadsInFlight > 0) co_await Engine::NextFrame{};
+    while (loadsInFlight > 0)
+        co_await Engine::NextFrame{};
     Engine::SceneManager::UnloadSceneAsync("LevelLoaderScene");
     Events::EventRunner::LoadSceneFinish();
 }

@@ -1,8 +1,8 @@
 #include "game/levels/LevelManager.h"
 
+#include "engine/core/FileError.h"
 #include "engine/core/Log.h"
 #include "engine/files/FieldVisitor.h"
-#include "engine/core/FileError.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
@@ -32,14 +32,16 @@ void LevelManager::OnLoaded() {
     Preferences::LimitInt("Level", 0, kMaxLevel);
     // A catalogue that cannot choose a level would fail on the first load, far from its cause.
     if (levelType == LevelTypes::None)
-        throw Engine::FileError(path(), "", "levelType", "the catalogue needs levels of type Scene or Prefab");
+        throw Engine::FileError(path(), "", "levelType",
+                                "the catalogue needs levels of type Scene or Prefab");
     int n = LevelCount();
-    if (n == 0) throw Engine::FileError(path(), "", levelType == LevelTypes::Scene ? "scenes" : "levelPrefabs",
-                                        "the level catalogue is empty");
+    if (n == 0)
+        throw Engine::FileError(path(), "", levelType == LevelTypes::Scene ? "scenes" : "levelPrefabs",
+                                "the level catalogue is empty");
     if (loopStartIndex < 0 || loopStartIndex >= n)
         throw Engine::FileError(path(), "", "loopStartIndex",
-                                "must be at least 0 and below the level count " + std::to_string(n) + ", is " +
-                                    std::to_string(loopStartIndex));
+                                "must be at least 0 and below the level count " + std::to_string(n) +
+                                    ", is " + std::to_string(loopStartIndex));
     if (levelType == LevelTypes::Prefab && prefabLevelScene.ScenePath().empty())
         throw Engine::FileError(path(), "", "prefabLevelScene", "template levels need a holder scene");
     // A level that names no scene of the build would only fail when its turn comes, and a run that
@@ -49,7 +51,8 @@ void LevelManager::OnLoaded() {
             throw Engine::FileError(path(), "", field, "no scene '" + scene.ScenePath() + "' in the build");
     };
     if (levelType == LevelTypes::Scene)
-        for (size_t i = 0; i < scenes.size(); ++i) requireScene(scenes[i], "scenes[" + std::to_string(i) + "].scenePath");
+        for (size_t i = 0; i < scenes.size(); ++i)
+            requireScene(scenes[i], "scenes[" + std::to_string(i) + "].scenePath");
     else
         requireScene(prefabLevelScene, "prefabLevelScene.scenePath");
 }
@@ -77,7 +80,8 @@ std::string LevelManager::NameFromPath(const std::string& buildPath) {
 
 void LevelManager::CreateLevelList() {
     levelList.levels.clear();
-    for (int i = 0; i < LevelCount(); ++i) levelList.levels.push_back(i);
+    for (int i = 0; i < LevelCount(); ++i)
+        levelList.levels.push_back(i);
     Preferences::SetString("LevelList", levelList.ToJson());
 }
 
@@ -113,13 +117,15 @@ void LevelManager::LoadLevel() {
             Engine::SceneManager::UnloadScene(NameFromPath(prefabLevelScene.ScenePath()));
             Engine::Objects::Destroy(main->LastLoadedScenePrefab());
         }
-        levelLoader->LoadLevel(prefabLevelScene, Engine::LoadSceneMode::Additive, [this] { CompletePrefabLevel(); });
+        levelLoader->LoadLevel(prefabLevelScene, Engine::LoadSceneMode::Additive,
+                               [this] { CompletePrefabLevel(); });
     }
     levelLoader->UnloadLevel();
 }
 
 void LevelManager::CompleteSceneLevel() {
-    Events::LevelLoadedArgs args(loopStartIndex, LevelCount(), isRandomAfterFinish, true, useManagerSceneLightingSettings);
+    Events::LevelLoadedArgs args(loopStartIndex, LevelCount(), isRandomAfterFinish, true,
+                                 useManagerSceneLightingSettings);
     MainManager::Instance()->EventManager()->InvokeEvent(EventTypes::LevelLoaded, &args);
 }
 
@@ -133,9 +139,10 @@ void LevelManager::CompletePrefabLevel() {
     auto* instance = Engine::Objects::Instantiate(*levelPrefabs[static_cast<size_t>(LevelIndexFor(levelId))]);
     main->SetLastLoadedScenePrefab(instance);
     main->SetLastLoadedScene(prefabLevelScene.ScenePath());
-    Engine::SceneManager::MoveGameObjectToScene(instance,
-                                                Engine::SceneManager::GetSceneByName(NameFromPath(prefabLevelScene.ScenePath())));
-    Events::LevelLoadedArgs args(loopStartIndex, LevelCount(), isRandomAfterFinish, false, useManagerSceneLightingSettings);
+    Engine::SceneManager::MoveGameObjectToScene(
+        instance, Engine::SceneManager::GetSceneByName(NameFromPath(prefabLevelScene.ScenePath())));
+    Events::LevelLoadedArgs args(loopStartIndex, LevelCount(), isRandomAfterFinish, false,
+                                 useManagerSceneLightingSettings);
     main->EventManager()->InvokeEvent(EventTypes::LevelLoaded, &args);
 }
 

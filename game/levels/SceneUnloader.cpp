@@ -20,12 +20,14 @@ Engine::Routine SceneUnloader::CleanUp() {
             found = true;
         } else {
             auto op = SceneManager::UnloadSceneAsync(name);
-            while (!op->isDone()) co_await Engine::NextFrame{};
+            while (!op->isDone())
+                co_await Engine::NextFrame{};
         }
     }
     if (!found) {
         auto op = SceneManager::LoadSceneAsync("ManagerScene", Engine::LoadSceneMode::Additive);
-        while (!op->isDone()) co_await Engine::NextFrame{};
+        while (!op->isDone())
+            co_await Engine::NextFrame{};
     }
     MainManager::Instance()->Initialize();
     SceneManager::UnloadSceneAsync("EmptyScene");

@@ -26,13 +26,15 @@ public:
     }
     // Front to back.
     template <class F> void ForEach(F&& f) const {
-        for (size_t i = 0; i < count_; ++i) f(slots_[(head_ + i) % slots_.size()]);
+        for (size_t i = 0; i < count_; ++i)
+            f(slots_[(head_ + i) % slots_.size()]);
     }
 
 private:
     void Grow() {
         std::vector<T> bigger(slots_.empty() ? 8 : slots_.size() * 2);
-        for (size_t i = 0; i < count_; ++i) bigger[i] = std::move(slots_[(head_ + i) % slots_.size()]);
+        for (size_t i = 0; i < count_; ++i)
+            bigger[i] = std::move(slots_[(head_ + i) % slots_.size()]);
         slots_ = std::move(bigger);
         head_ = 0;
     }

@@ -20,17 +20,13 @@ void PoolElement::GoBackToPool() {
     if (auto* owner = pool.Get()) owner->GoBackToPool(*this);
 }
 
-void PoolElement::Deactivator() {
-    gameObject().SetActive(false);
-}
+void PoolElement::Deactivator() { gameObject().SetActive(false); }
 
 void PoolElement::OnDisable() {
     if (!isApplicationQuitting && goBackOnDisable) GoBackToPool();
 }
 
-void PoolElement::OnApplicationQuit() {
-    isApplicationQuitting = true;
-}
+void PoolElement::OnApplicationQuit() { isApplicationQuitting = true; }
 
 void PoolElement::OnTransformParentChanged() {
     auto* owner = pool.Get();

@@ -50,9 +50,10 @@ void PoolingManager::Initialize() {
         objectPools[id];
         if (entry.objectCount > 0 && !entry.objectPrefab)
             // Pool data made in code has no file; loaded data was refused already (ScriptablePooling).
-            throw Engine::FileError(poolingData->path().empty() ? std::string("ScriptablePooling") : poolingData->path(),
-                                    "ScriptablePooling", "poolObjects[" + std::to_string(k) + "].objectPrefab",
-                                    "pool '" + entry.poolName + "' has no objectPrefab");
+            throw Engine::FileError(
+                poolingData->path().empty() ? std::string("ScriptablePooling") : poolingData->path(),
+                "ScriptablePooling", "poolObjects[" + std::to_string(k) + "].objectPrefab",
+                "pool '" + entry.poolName + "' has no objectPrefab");
         for (int32_t n = 0; n < entry.objectCount; ++n) {
             GameObject* copy = Engine::Objects::Instantiate(*entry.objectPrefab, poolParent.Get());
             // Inactive before its element knows it may go back, so a fresh copy never queues
@@ -199,9 +200,7 @@ void PoolingManager::OnPoolElementDestroyed(PoolElement& destroyedPoolElement) {
     Engine::Log::Info("element Destroyed : " + destroyedPoolElement.ToString());
 }
 
-void PoolingManager::GetTestGameObject() {
-    GetGameObjectById(testPoolId);
-}
+void PoolingManager::GetTestGameObject() { GetGameObjectById(testPoolId); }
 
 void PoolingManager::ResetPool(Events::EventArgs*) {
     // Walks a copy: moving a copy also tells the elements nested in it, which report themselves

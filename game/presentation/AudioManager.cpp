@@ -51,8 +51,6 @@ void AudioManager::StopAudio(AudioID audioEnum) {
     if (auto* sound = Sound(audioEnum)) sound->StopSound();
 }
 
-void AudioManager::PlayTestAudio() {
-    PlayAudio(testAudioID);
-}
+void AudioManager::PlayTestAudio() { PlayAudio(testAudioID); }
 
 } // namespace Orvo::Managers

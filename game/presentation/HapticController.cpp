@@ -24,8 +24,6 @@ Engine::Routine HapticController::VibrateRoutine(Engine::HapticTypes hapticType)
 
 // Deactivation stops the cooling routine half-way; without this the gate would stay shut and
 // the game would never pulse again.
-void HapticController::OnDisable() {
-    vibrate = true;
-}
+void HapticController::OnDisable() { vibrate = true; }
 
 } // namespace Orvo::Utility

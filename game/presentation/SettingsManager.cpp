@@ -6,9 +6,7 @@
 
 namespace Orvo::Managers {
 
-void SettingsManager::VisitFields(Engine::FieldVisitor& v) {
-    v.Field("vibOn", vibOn);
-}
+void SettingsManager::VisitFields(Engine::FieldVisitor& v) { v.Field("vibOn", vibOn); }
 
 void SettingsManager::Initialize() {
     vibOn = Engine::Preferences::GetInt("VibrationState", 1) == 1;

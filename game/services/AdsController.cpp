@@ -4,9 +4,7 @@
 #include "engine/publisher/PublisherSdk.h"
 #include "engine/timers/Observable.h"
 
-void AdsController::Start() {
-    GetAds();
-}
+void AdsController::Start() { GetAds(); }
 
 void AdsController::GetAds() {
     if (adsCallerRX) adsCallerRX.Dispose();

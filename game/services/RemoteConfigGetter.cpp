@@ -7,9 +7,7 @@
 using Orvo::Managers::MainManager;
 using Orvo::Managers::Events::EventListener;
 
-void RemoteConfigGetter::VisitFields(Engine::FieldVisitor& v) {
-    v.Field("variables", variables);
-}
+void RemoteConfigGetter::VisitFields(Engine::FieldVisitor& v) { v.Field("variables", variables); }
 
 void RemoteConfigGetter::Initialize() {
     MainManager* main = MainManager::Instance();
@@ -24,9 +22,7 @@ void RemoteConfigGetter::GetVariablesFromRemote() {
         if (auto* v = variable.Get()) v->GetFromRemote();
 }
 
-void RemoteConfigGetter::OnLevelLoaded(Orvo::Managers::Events::EventArgs*) {
-    GetVariablesFromRemote();
-}
+void RemoteConfigGetter::OnLevelLoaded(Orvo::Managers::Events::EventArgs*) { GetVariablesFromRemote(); }
 
 void RemoteConfigGetter::OnDestroy() {
     if (auto* main = registeredWith.Get(); main && main->EventManager())

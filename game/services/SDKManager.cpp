@@ -30,13 +30,9 @@ void SDKManager::LogLevelStartEvent(Events::EventArgs* levelNumber) {
     Engine::PublisherSdk::GameStarted(level->value);
 }
 
-void SDKManager::LogLevelFailEvent(Events::EventArgs*) {
-    Engine::PublisherSdk::GameFinished(false, 0);
-}
+void SDKManager::LogLevelFailEvent(Events::EventArgs*) { Engine::PublisherSdk::GameFinished(false, 0); }
 
-void SDKManager::LogLevelCompleteEvent(Events::EventArgs*) {
-    Engine::PublisherSdk::GameFinished(true, 0);
-}
+void SDKManager::LogLevelCompleteEvent(Events::EventArgs*) { Engine::PublisherSdk::GameFinished(true, 0); }
 
 void SDKManager::OnDestroy() {
     if (auto* main = registeredWith.Get(); main && main->EventManager()) {

@@ -1,9 +1,9 @@
 #include "game/ui/CurrencyUI.h"
 
-#include "engine/runtime/Runtime.h"
 #include "engine/core/Time.h"
 #include "engine/files/FieldVisitor.h"
 #include "engine/routines/RoutineScheduler.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/GameObject.h"
 
 namespace Orvo::Managers::Menu {

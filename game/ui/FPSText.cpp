@@ -8,9 +8,7 @@
 
 namespace Orvo::Utility {
 
-void FPSText::VisitFields(Engine::FieldVisitor& v) {
-    v.Field("fpsText", fpsText);
-}
+void FPSText::VisitFields(Engine::FieldVisitor& v) { v.Field("fpsText", fpsText); }
 
 void FPSText::Update() {
     // The real frame time: a paused game still draws frames, and the readout is about drawing.

@@ -15,12 +15,8 @@ void LoadingPanel::Appear(Events::EventArgs* args) {
     looneyToons->CloseTheCircle(appearTime, flag && flag->value);
 }
 
-void LoadingPanel::Disappear() {
-    looneyToons->OpenTheCircle(disappearTime);
-}
+void LoadingPanel::Disappear() { looneyToons->OpenTheCircle(disappearTime); }
 
-void LoadingPanel::Close() {
-    gameObject().SetActive(false);
-}
+void LoadingPanel::Close() { gameObject().SetActive(false); }
 
 } // namespace Orvo::Managers::Menu

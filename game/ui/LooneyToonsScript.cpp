@@ -10,13 +10,9 @@ void LooneyToonsScript::VisitFields(Engine::FieldVisitor& v) {
     v.Field("looneyToonsTransition", looneyToonsTransition);
 }
 
-void LooneyToonsScript::Awake() {
-    _ltTransitionWidth = CurrentWidth();
-}
+void LooneyToonsScript::Awake() { _ltTransitionWidth = CurrentWidth(); }
 
-float LooneyToonsScript::CurrentWidth() const {
-    return looneyToonsTransition->rect().width();
-}
+float LooneyToonsScript::CurrentWidth() const { return looneyToonsTransition->rect().width(); }
 
 Engine::Tween LooneyToonsScript::TweenWidth(float target, float duration) {
     // A kill without completion: a close that is turned round must not start the level change.

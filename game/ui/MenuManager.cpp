@@ -116,12 +116,8 @@ Engine::Routine MenuManager::PostLevelRestart() {
     gamePanel->Appear(nullptr);
 }
 
-void MenuManager::LoadingStart(Events::EventArgs* args) {
-    loadingPanel->Appear(args);
-}
+void MenuManager::LoadingStart(Events::EventArgs* args) { loadingPanel->Appear(args); }
 
-void MenuManager::LoadingFinish(Events::EventArgs*) {
-    loadingPanel->Disappear();
-}
+void MenuManager::LoadingFinish(Events::EventArgs*) { loadingPanel->Disappear(); }
 
 } // namespace Orvo::Managers

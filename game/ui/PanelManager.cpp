@@ -15,13 +15,9 @@ void PanelManager::Initialize() {
     canvasGroup = Engine::Ref<Engine::CanvasGroup>(GetComponent<Engine::CanvasGroup>());
 }
 
-void PanelManager::Appear(Events::EventArgs*) {
-    Restart(AppearRoutine());
-}
+void PanelManager::Appear(Events::EventArgs*) { Restart(AppearRoutine()); }
 
-void PanelManager::Disappear() {
-    Restart(DisappearRoutine());
-}
+void PanelManager::Disappear() { Restart(DisappearRoutine()); }
 
 void PanelManager::Restart(Engine::Routine routine) {
     if (appearDisappearCoroutine) StopRoutine(appearDisappearCoroutine);
@@ -31,9 +27,7 @@ void PanelManager::Restart(Engine::Routine routine) {
 namespace {
 // A fade time of zero (or less) means "at once"; dividing by it would give NaN on a frame of zero
 // length and leave the panel stuck half faded.
-float Step(float seconds) {
-    return seconds > 0 ? Engine::Time::deltaTime() / seconds : 1.0f;
-}
+float Step(float seconds) { return seconds > 0 ? Engine::Time::deltaTime() / seconds : 1.0f; }
 } // namespace
 
 Engine::Routine PanelManager::AppearRoutine() {

@@ -16,9 +16,7 @@ void SpriteTypeFillPanel::VisitFields(Engine::FieldVisitor& v) {
     v.Field("useNativeSize", useNativeSize);
 }
 
-void SpriteTypeFillPanel::Start() {
-    CalculateValues();
-}
+void SpriteTypeFillPanel::Start() { CalculateValues(); }
 
 void SpriteTypeFillPanel::CalculateValues() {
     if (useNativeSize && fillImage && fillImage->sprite && fillImage->sprite->texture()) {

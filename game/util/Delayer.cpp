@@ -28,7 +28,8 @@ void Delayer::Finish(int id, const std::function<void()>& action) {
 
 int Delayer::Delay(float duration, std::function<void()> action) {
     int id;
-    do id = Engine::Random::Range(0, INT_MAX);
+    do
+        id = Engine::Random::Range(0, INT_MAX);
     while (IsCancelled(id));
     double end = Engine::Time::time() + static_cast<double>(duration);
     if (Engine::Time::time() >= end) {

@@ -25,7 +25,9 @@ struct OrvoVector2Int {
         X += other.X;
         Y += other.Y;
     }
-    friend bool operator==(const OrvoVector2Int& a, const OrvoVector2Int& b) { return a.X == b.X && a.Y == b.Y; }
+    friend bool operator==(const OrvoVector2Int& a, const OrvoVector2Int& b) {
+        return a.X == b.X && a.Y == b.Y;
+    }
 
     void VisitFields(Engine::FieldVisitor& v) {
         v.Field("X", X);

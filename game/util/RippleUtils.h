@@ -16,9 +16,11 @@ public:
         return Engine::Observable::Interval(second).Subscribe([a = std::move(action)](int64_t) { a(); });
     }
     static Engine::Subscription Delay(float second, std::function<void()> action, Engine::GameObject* obj) {
-        return Engine::Observable::Timer(second).TakeUntilDestroy(obj).Subscribe([a = std::move(action)](int64_t) { a(); });
+        return Engine::Observable::Timer(second).TakeUntilDestroy(obj).Subscribe(
+            [a = std::move(action)](int64_t) { a(); });
     }
-    static Engine::Subscription Interval(float second, std::function<void()> action, Engine::GameObject* obj) {
+    static Engine::Subscription Interval(float second, std::function<void()> action,
+                                         Engine::GameObject* obj) {
         return Engine::Observable::Interval(second).TakeUntilDestroy(obj).Subscribe(
             [a = std::move(action)](int64_t) { a(); });
     }

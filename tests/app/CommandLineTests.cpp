@@ -28,7 +28,7 @@ TEST(CommandLine, AHeadlessRunBootsTheFirstLevelAndStops) {
 
 TEST(CommandLine, AStartUpFailureExitsNonZeroWithTheFileAndField) {
     ProgramRun r = RunProgram("--headless --frames 60 --prefs :memory: --analytics /dev/null",
-                       "TIDEWICK_ASSETS=" TIDEWICK_FIXTURE_DIR "/BadCatalogue:" TIDEWICK_ASSET_DIR);
+                              "TIDEWICK_ASSETS=" TIDEWICK_FIXTURE_DIR "/BadCatalogue:" TIDEWICK_ASSET_DIR);
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("Managers/LevelManager.asset.json"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("loopStartIndex"), std::string::npos) << r.output;
@@ -41,9 +41,12 @@ TEST(CommandLine, AScriptedTapOnTheStartPromptStartsTheLevel) {
     std::string analytics = dir + "/tidewick-tap-analytics.jsonl";
     std::remove(analytics.c_str());
     FILE* f = std::fopen(script.c_str(), "w");
-    std::fputs(R"({"events":[{"frame":150,"kind":"press","x":540,"y":760},{"frame":154,"kind":"release","x":540,"y":760}]})", f);
+    std::fputs(
+        R"({"events":[{"frame":150,"kind":"press","x":540,"y":760},{"frame":154,"kind":"release","x":540,"y":760}]})",
+        f);
     std::fclose(f);
-    ProgramRun r = RunProgram("--headless --frames 200 --prefs :memory: --analytics " + analytics + " --input " + script);
+    ProgramRun r = RunProgram("--headless --frames 200 --prefs :memory: --analytics " + analytics +
+                              " --input " + script);
     EXPECT_EQ(r.exitCode, 0) << r.output;
     FILE* a = std::fopen(analytics.c_str(), "r");
     ASSERT_NE(a, nullptr) << "no report was written";
@@ -58,7 +61,8 @@ TEST(CommandLine, ABrokenInputScriptIsAStartUpFailure) {
     FILE* f = std::fopen(script.c_str(), "w");
     std::fputs(R"({"events":[{"frame":"soon","kind":"press","x":1,"y":1}]})", f);
     std::fclose(f);
-    ProgramRun r = RunProgram("--headless --frames 10 --prefs :memory: --analytics /dev/null --input " + script);
+    ProgramRun r =
+        RunProgram("--headless --frames 10 --prefs :memory: --analytics /dev/null --input " + script);
     EXPECT_EQ(r.exitCode, 1) << r.output;
     EXPECT_NE(r.output.find("frame"), std::string::npos) << r.output;
 }

@@ -10,8 +10,8 @@
 #include "engine/animation/AnimationTypes.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
-#include "engine/files/AssetDatabase.h"
 #include "engine/core/FileError.h"
+#include "engine/files/AssetDatabase.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
@@ -188,7 +188,8 @@ TEST_F(AnimationTest, TriggersWaitForATransitionThatUsesThemOrAReset) {
     rt->Frame();
     EXPECT_EQ(animator->currentStateName(), "Stunned");
     rt->Frame();
-    EXPECT_EQ(animator->currentStateName(), "Idle") << "the trigger set long ago fires once it leads somewhere";
+    EXPECT_EQ(animator->currentStateName(), "Idle")
+        << "the trigger set long ago fires once it leads somewhere";
 
     animator->SetTrigger("Throw");
     animator->ResetTrigger("Throw");

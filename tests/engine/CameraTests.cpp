@@ -7,8 +7,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <nlohmann/json.hpp>
 
-#include "engine/files/JsonFieldReader.h"
 #include "engine/core/Screen.h"
+#include "engine/files/JsonFieldReader.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"

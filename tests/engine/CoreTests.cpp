@@ -7,18 +7,18 @@
 
 #include <glm/geometric.hpp>
 
-#include "engine/tween/TweenRunner.h"
-#include "engine/physics/PhysicsWorld.h"
-#include "engine/input/InputSystem.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Listener.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Time.h"
+#include "engine/input/InputSystem.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
+#include "engine/tween/TweenRunner.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -72,7 +72,8 @@ TEST_F(CoreTest, RandomFloatRangeReachesBothEndsOfTheClosedRange) {
         Random::InitState(5);
         auto ahead = Random::Generator();
         uint64_t skip = 0;
-        while (!c.isBound(ahead())) ++skip;
+        while (!c.isBound(ahead()))
+            ++skip;
         Random::Generator().discard(skip);
         EXPECT_EQ(Random::Range(2.f, 7.f), c.expected);
     }
@@ -106,7 +107,8 @@ TEST_F(CoreTest, RandomIntRangeIsHalfOpenAndCoversEveryValue) {
         }
         EXPECT_EQ(static_cast<int>(seen.size()), c.max - c.min);
     }
-    for (int i = 0; i < 1000; ++i) ASSERT_NE(Random::Range(INT_MIN, INT_MAX), INT_MAX);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_NE(Random::Range(INT_MIN, INT_MAX), INT_MAX);
     EXPECT_EQ(Random::Range(5, 5), 5) << "an empty range gives its minimum";
     EXPECT_EQ(Random::Range(5, 2), 5);
 }
@@ -143,7 +145,8 @@ TEST_F(CoreTest, LogKeepsLinesForReadersAndTellsTheSinkOfEach) {
 }
 
 TEST_F(CoreTest, LogHistoryIsBoundedAndKeepsTheNewestLines) {
-    for (int i = 0; i < 30000; ++i) Log::Info("line " + std::to_string(i));
+    for (int i = 0; i < 30000; ++i)
+        Log::Info("line " + std::to_string(i));
     EXPECT_LE(Log::Lines().size(), 20000u);
     EXPECT_EQ(Log::Lines().back().text, "line 29999");
     EXPECT_NE(Log::Lines().front().text, "line 0") << "the oldest lines make room";
@@ -261,7 +264,8 @@ TEST_F(CoreTest, FixedStepsFollowGameTimeAcrossFrames) {
         SceneManager::CreateScene("Steps");
         auto* counter = GameObject::Create("Counter")->AddComponent<StepCounter>();
         Time::SetTimeScale(c.scale);
-        for (int i = 0; i < c.frames; ++i) local->Frame(c.frame);
+        for (int i = 0; i < c.frames; ++i)
+            local->Frame(c.frame);
         EXPECT_EQ(counter->steps, c.steps);
         EXPECT_EQ(Time::frameCount(), c.frames);
         EXPECT_NEAR(Time::unscaledTime(), c.frame * c.frames, 1e-4);

@@ -2,18 +2,18 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
+#include "engine/core/FileError.h"
 #include "engine/core/Log.h"
+#include "engine/core/TypeRegistry.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/files/FieldVisitor.h"
 #include "engine/files/JsonFile.h"
-#include "engine/core/FileError.h"
 #include "engine/files/Prefab.h"
 #include "engine/files/SceneBuilder.h"
-#include "engine/core/TypeRegistry.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
@@ -210,7 +210,8 @@ TEST_F(FileTest, DataAssetsMayReferToEachOther) {
 TEST_F(FileTest, AResourceFolderListsItsAssetsByType) {
     auto data = rt->Assets().LoadAll<Data>("CoreTest");
     std::vector<std::string> labels;
-    for (auto* d : data) labels.push_back(d->label);
+    for (auto* d : data)
+        labels.push_back(d->label);
     EXPECT_EQ(labels, (std::vector<std::string>{"alpha", "beta", "delta"}));
     auto other = rt->Assets().LoadAll<OtherData>("CoreTest");
     ASSERT_EQ(other.size(), 1u);
@@ -245,7 +246,8 @@ TEST_F(FileTest, EachCopyOfATemplatePointsIntoItself) {
     auto* holder = GameObject::Create("Holder", *other);
     GameObject* third = Objects::Instantiate(*prefab, &holder->transform());
     EXPECT_EQ(third->transform().parent(), &holder->transform());
-    for (GameObject* g : third->Subtree()) EXPECT_EQ(g->scene(), other) << g->name();
+    for (GameObject* g : third->Subtree())
+        EXPECT_EQ(g->scene(), other) << g->name();
 }
 
 TEST_F(FileTest, ASceneInstanceOfATemplateTakesItsOverrides) {
@@ -256,7 +258,8 @@ TEST_F(FileTest, ASceneInstanceOfATemplateTakesItsOverrides) {
     GameObject* drum = Child(winch, "Drum");
     ASSERT_TRUE(drum);
     EXPECT_EQ(drum->GetComponent<Pointer>()->power, 9);
-    EXPECT_EQ(winch->GetComponent<Pointer>()->power, 1) << "what the overrides leave alone keeps the template's value";
+    EXPECT_EQ(winch->GetComponent<Pointer>()->power, 1)
+        << "what the overrides leave alone keeps the template's value";
     EXPECT_EQ(winch->GetComponent<Pointer>()->target.Get(), drum);
     EXPECT_EQ(drum->GetComponent<Pointer>()->target.Get(), winch);
     EXPECT_EQ(drum->scene(), SceneManager::GetActiveScene());
@@ -295,49 +298,68 @@ struct BadCase {
 };
 
 const BadCase kBadScenes[] = {
-    {"UnknownType", R"({"objects": [{"name": "Root", "children": [{"name": "Kid", "components": [{"type": "CoreNoSuchThing"}]}]}]})",
+    {"UnknownType",
+     R"({"objects": [{"name": "Root", "children": [{"name": "Kid", "components": [{"type": "CoreNoSuchThing"}]}]}]})",
      "Root/Kid", "components[0]", "CoreNoSuchThing"},
-    {"UnknownField", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "cuont": 3}]}]})",
+    {"UnknownField",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "cuont": 3}]}]})",
      "Root (CoreTestFields)", "cuont", "unknown field"},
-    {"UnknownRecordField", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "record": {"depht": 1}}]}]})",
+    {"UnknownRecordField",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "record": {"depht": 1}}]}]})",
      "Root (CoreTestFields)", "record.depht", "unknown field"},
-    {"UnknownObjectKey", R"({"objects": [{"name": "Root", "colour": "red"}]})", "Root", "colour", "unknown field"},
-    {"WrongKind", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "count": "seven"}]}]})",
+    {"UnknownObjectKey", R"({"objects": [{"name": "Root", "colour": "red"}]})", "Root", "colour",
+     "unknown field"},
+    {"WrongKind",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "count": "seven"}]}]})",
      "Root (CoreTestFields)", "count", "integer"},
-    {"IntegerOutOfRange", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "count": 4294967296}]}]})",
+    {"IntegerOutOfRange",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "count": 4294967296}]}]})",
      "Root (CoreTestFields)", "count", "32-bit"},
-    {"WrongKindInArray", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "steps": [1, "x"]}]}]})",
+    {"WrongKindInArray",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "steps": [1, "x"]}]}]})",
      "Root (CoreTestFields)", "steps[1]", "integer"},
-    {"WrongVector", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "offset": [1, 2]}]}]})",
+    {"WrongVector",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "offset": [1, 2]}]}]})",
      "Root (CoreTestFields)", "offset", "[x, y, z]"},
-    {"NotAnEnumMember", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "bait": "Boot"}]}]})",
+    {"NotAnEnumMember",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "bait": "Boot"}]}]})",
      "Root (CoreTestFields)", "bait", "Boot"},
     {"NameNotAString", R"({"objects": [{"name": 5}]})", "", "name", "string"},
-    {"DanglingRef", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "target": "Nowhere/Else"}]}]})",
+    {"DanglingRef",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "target": "Nowhere/Else"}]}]})",
      "Root (CoreTestFields)", "target", "Nowhere/Else"},
-    {"RefToMissingComponent", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "marker": "Root"}]}]})",
+    {"RefToMissingComponent",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "marker": "Root"}]}]})",
      "Root (CoreTestFields)", "marker", "no component"},
-    {"DanglingAssetRef", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "data": "Data/CoreMissing.asset.json"}]}]})",
+    {"DanglingAssetRef",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "data": "Data/CoreMissing.asset.json"}]}]})",
      "Root (CoreTestFields)", "data", "Data/CoreMissing.asset.json"},
-    {"AssetRefOfTheWrongType", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "data": "Resources/CoreTest/Gamma.asset.json"}]}]})",
+    {"AssetRefOfTheWrongType",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "data": "Resources/CoreTest/Gamma.asset.json"}]}]})",
      "Root (CoreTestFields)", "data", "Gamma"},
-    {"OverrideOfNoChild", R"({"objects": [{"prefab": "Prefabs/CoreWinch.prefab.json", "name": "W", "overrides": {"Nope": {}}}]})",
+    {"OverrideOfNoChild",
+     R"({"objects": [{"prefab": "Prefabs/CoreWinch.prefab.json", "name": "W", "overrides": {"Nope": {}}}]})",
      "W", "overrides.Nope", "no such child"},
     {"BrokenJson", R"({"objects": [{"name": "Root",)", "", "objects[0]", "broken JSON"},
-    {"NumberPastADouble", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "speed": 1e400}]}]})",
-     "", "objects[0].components[0].speed", "1e400 is too large"},
-    {"NumberPastAFloat", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "speed": -1e300}]}]})",
+    {"NumberPastADouble",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "speed": 1e400}]}]})", "",
+     "objects[0].components[0].speed", "1e400 is too large"},
+    {"NumberPastAFloat",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "speed": -1e300}]}]})",
      "Root (CoreTestFields)", "speed", "too large"},
-    {"VectorPastAFloat", R"({"objects": [{"name": "Root", "position": [0, 1e39, 0]}]})", "Root", "position", "too large"},
-    {"KeyGivenTwice", R"({"objects": [{"name": "Root", "components": [], "name": "Again"}]})", "", "objects[0].name",
-     "twice"},
+    {"VectorPastAFloat", R"({"objects": [{"name": "Root", "position": [0, 1e39, 0]}]})", "Root", "position",
+     "too large"},
+    {"KeyGivenTwice", R"({"objects": [{"name": "Root", "components": [], "name": "Again"}]})", "",
+     "objects[0].name", "twice"},
     {"LayerPastAnInt", R"({"objects": [{"name": "Root", "layer": 4294967296}]})", "Root", "layer", "0 to 31"},
-    {"ZeroQuaternion", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestTurn", "turn": [0, 0, 0, 0]}]}]})",
+    {"ZeroQuaternion",
+     R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestTurn", "turn": [0, 0, 0, 0]}]}]})",
      "Root (CoreTestTurn)", "turn", "zero length"},
 };
 
 TEST_F(BadFileTest, ABadSceneFileNamesTheFileTheObjectAndTheField) {
-    for (const BadCase& c : kBadScenes) Write(std::string("Scenes/CoreBad") + c.name + ".scene.json", c.json);
+    for (const BadCase& c : kBadScenes)
+        Write(std::string("Scenes/CoreBad") + c.name + ".scene.json", c.json);
     Start();
     for (const BadCase& c : kBadScenes) {
         SCOPED_TRACE(c.name);
@@ -365,14 +387,17 @@ TEST_F(BadFileTest, ABadDataAssetNamesTheFileAndTheField) {
     const BadCase cases[] = {
         {"UnknownDataType", R"({"type": "CoreNoSuchData", "value": 1})", "", "type", "CoreNoSuchData"},
         {"NoType", R"({"value": 1})", "", "type", "type"},
-        {"WrongKindInAsset", R"({"type": "CoreTestData", "value": "many"})", "CoreTestData", "value", "integer"},
-        {"UnknownAssetField", R"({"type": "CoreTestData", "valeu": 1})", "CoreTestData", "valeu", "unknown field"},
-        {"DanglingInAsset", R"({"type": "CoreTestData", "next": "Data/CoreGone.asset.json"})", "CoreTestData", "next",
-         "Data/CoreGone.asset.json"},
+        {"WrongKindInAsset", R"({"type": "CoreTestData", "value": "many"})", "CoreTestData", "value",
+         "integer"},
+        {"UnknownAssetField", R"({"type": "CoreTestData", "valeu": 1})", "CoreTestData", "valeu",
+         "unknown field"},
+        {"DanglingInAsset", R"({"type": "CoreTestData", "next": "Data/CoreGone.asset.json"})", "CoreTestData",
+         "next", "Data/CoreGone.asset.json"},
         {"NumberPastADoubleInAsset", R"({"type": "CoreTestData", "value": 1e400})", "", "value", "too large"},
         {"IntegerPastAnInt", R"({"type": "CoreTestData", "value": 3e9})", "CoreTestData", "value", "integer"},
     };
-    for (const BadCase& c : cases) Write(std::string("Data/CoreBad") + c.name + ".asset.json", c.json);
+    for (const BadCase& c : cases)
+        Write(std::string("Data/CoreBad") + c.name + ".asset.json", c.json);
     Start();
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -399,19 +424,27 @@ TEST_F(BadFileTest, HostileFilesAreFileErrorsNotCrashes) {
         std::string name, json, objectPath, field, problem;
     };
     const Case cases[] = {
-        {"DeepValue", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "steps": )" + deep + "}]}]}",
+        {"DeepValue",
+         R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "steps": )" + deep +
+             "}]}]}",
          "", "objects[0].components[0].steps[0][0][0]", "nested deeper than 256"},
-        {"LongReference", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "data": ")" + longName + "\"}]}]}",
+        {"LongReference",
+         R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "data": ")" + longName +
+             "\"}]}]}",
          "Root (CoreTestFields)", "data", "reference leads nowhere"},
-        {"LongTemplate", R"({"objects": [{"prefab": "Prefabs/)" + std::string(5000, 'b') + R"(.prefab.json"}]})",
+        {"LongTemplate",
+         R"({"objects": [{"prefab": "Prefabs/)" + std::string(5000, 'b') + R"(.prefab.json"}]})",
          "Prefabs/" + std::string(5000, 'b') + ".prefab.json", "prefab", "reference leads nowhere"},
-        {"FolderAsset", R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "data": "Data/CoreFolder.asset.json"}]}]})",
+        {"FolderAsset",
+         R"({"objects": [{"name": "Root", "components": [{"type": "CoreTestFields", "data": "Data/CoreFolder.asset.json"}]}]})",
          "Root (CoreTestFields)", "data", "is a folder"},
-        {"BrokenTemplate", R"({"objects": [{"prefab": "Data/CoreBroken.prefab.json"}]})", "Data/CoreBroken.prefab.json",
-         "prefab", "the template it names is broken: Data/CoreBroken.prefab.json: <file>: field 'scale': the number 1e400"},
+        {"BrokenTemplate", R"({"objects": [{"prefab": "Data/CoreBroken.prefab.json"}]})",
+         "Data/CoreBroken.prefab.json", "prefab",
+         "the template it names is broken: Data/CoreBroken.prefab.json: <file>: field 'scale': the number 1e400"},
     };
     Write("Data/CoreBroken.prefab.json", R"({"name": "Broken", "scale": 1e400})");
-    for (const Case& c : cases) Write("Scenes/CoreHostile" + c.name + ".scene.json", c.json);
+    for (const Case& c : cases)
+        Write("Scenes/CoreHostile" + c.name + ".scene.json", c.json);
     Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -448,11 +481,13 @@ TEST(JsonFileTest, NestingIsBoundedAtTheStatedDepth) {
         EXPECT_EQ(e.field(), "a.b[1].c") << e.what();
         EXPECT_NE(std::string(e.what()).find("line 1"), std::string::npos) << e.what();
     }
-    for (const char* broken : {"", "{", "[1,]", "{} {}", "\"\\x\""}) EXPECT_THROW(JsonFile::Parse(broken, "b.json"), FileError) << broken;
+    for (const char* broken : {"", "{", "[1,]", "{} {}", "\"\\x\""})
+        EXPECT_THROW(JsonFile::Parse(broken, "b.json"), FileError) << broken;
 }
 
 TEST(JsonFileTest, AFileTooLargeIsRefusedBeforeItIsRead) {
-    const fs::path file = fs::temp_directory_path() / ("tidewick-huge-" + std::to_string(::getpid()) + ".json");
+    const fs::path file =
+        fs::temp_directory_path() / ("tidewick-huge-" + std::to_string(::getpid()) + ".json");
     std::ofstream(file) << "[";
     fs::resize_file(file, JsonFile::kMaxBytes + 1);
     try {
@@ -471,8 +506,9 @@ struct Heartbeat : Component {
 };
 
 TEST_F(BadFileTest, AFailedLoadAtRunTimeIsLoggedAndTheGameGoesOn) {
-    Write("Scenes/CoreBadLater.scene.json",
-          R"({"objects": [{"name": "Half", "children": [{"name": "Made", "components": [{"type": "CoreTestFields", "count": 1.5}]}]}]})");
+    Write(
+        "Scenes/CoreBadLater.scene.json",
+        R"({"objects": [{"name": "Half", "children": [{"name": "Made", "components": [{"type": "CoreTestFields", "count": 1.5}]}]}]})");
     Start();
     rt->EndStartup();
     Scene* fields = rt->Scenes().LoadNow("CoreFields", LoadSceneMode::Single);

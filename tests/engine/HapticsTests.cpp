@@ -77,9 +77,7 @@ TEST_F(HapticsTest, EachKindRecordsThePatternItWouldRumble) {
             EXPECT_FALSE(p.Empty());
             EXPECT_EQ(p, RegularVibratePattern());
             break;
-        case Expect::Nothing:
-            EXPECT_TRUE(p.Empty());
-            break;
+        case Expect::Nothing: EXPECT_TRUE(p.Empty()); break;
         }
         EXPECT_GE(p.lowFrequency, 0.f);
         EXPECT_LE(p.lowFrequency, 1.f);

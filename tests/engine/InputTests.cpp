@@ -9,10 +9,10 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/FileError.h"
+#include "engine/core/Screen.h"
 #include "engine/input/Dampening.h"
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
-#include "engine/core/Screen.h"
 #include "engine/input/ScriptedInput.h"
 #include "tests/engine/TestRuntime.h"
 

@@ -80,7 +80,8 @@ TEST_F(LifecycleTest, AnInactiveObjectWakesOnlyWhenActivated) {
 }
 
 TEST_F(LifecycleTest, ComponentsWithoutPerFrameHooksLeaveTheLists) {
-    for (int i = 0; i < 10; ++i) GameObject::Create("Q")->AddComponent<Quiet>();
+    for (int i = 0; i < 10; ++i)
+        GameObject::Create("Q")->AddComponent<Quiet>();
     rt->RunFrames(3);
     EXPECT_EQ(rt->Loop().HookCount(HookSlot::Update), 0u);
     EXPECT_EQ(rt->Loop().HookCount(HookSlot::FixedUpdate), 0u);

@@ -10,9 +10,7 @@
 using namespace Engine;
 
 namespace {
-glm::quat AboutY(float degrees) {
-    return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0));
-}
+glm::quat AboutY(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
 
 void ExpectSameRotation(const glm::quat& a, const glm::quat& b) {
     EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.f, 1e-5f);

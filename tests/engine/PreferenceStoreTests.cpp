@@ -236,19 +236,17 @@ TEST_F(PreferenceStoreTest, StoredValuesOutOfRangeReadAsNotSetWithOneWarning) {
         bool limited;
     };
     const Case cases[] = {
-        {"PastAnInt", "1, 2147483648", false, false},
-        {"PastTheLimit", "1, 2147483647", false, true},
-        {"BelowTheLimit", "1, -1", false, true},
-        {"PastAFloat", "2, 1e308", true, false},
-        {"BelowAFloat", "2, -1e308", true, false},
-        {"NanUnderALimit", "2, NULL", true, true},
+        {"PastAnInt", "1, 2147483648", false, false}, {"PastTheLimit", "1, 2147483647", false, true},
+        {"BelowTheLimit", "1, -1", false, true},      {"PastAFloat", "2, 1e308", true, false},
+        {"BelowAFloat", "2, -1e308", true, false},    {"NanUnderALimit", "2, NULL", true, true},
         {"PriceTooHigh", "2, 3e9", true, true},
     };
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
     for (const Case& c : cases) {
         std::string sql = std::string("INSERT INTO prefs VALUES('") + c.key + "', " + c.stored + ")";
-        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(raw);
+        ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(raw);
     }
     sqlite3_close(raw);
 
@@ -267,7 +265,8 @@ TEST_F(PreferenceStoreTest, StoredValuesOutOfRangeReadAsNotSetWithOneWarning) {
         }
     }
     ASSERT_EQ(warnings.size(), std::size(cases)) << "one warning per key";
-    for (size_t i = 0; i < warnings.size(); ++i) EXPECT_NE(warnings[i].find(cases[i].key), std::string::npos) << warnings[i];
+    for (size_t i = 0; i < warnings.size(); ++i)
+        EXPECT_NE(warnings[i].find(cases[i].key), std::string::npos) << warnings[i];
 
     // A limit leaves values inside it alone, and a value set in range reads back.
     store->LimitInt("Level", 0, INT_MAX - 1);
@@ -563,11 +562,13 @@ TEST_F(PreferenceStoreTest, AFolderAtThePathIsLeftAlone) {
 void MakeKilledWal(const std::string& source, const std::string& copy) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(source.c_str(), &raw), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(raw,
-                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
-                           "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(
+            raw,
+            "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+            "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
     for (int level = 1; level <= 20; ++level) {
         std::string sql = "INSERT OR REPLACE INTO prefs VALUES('Level', 1, " + std::to_string(level) + ")";
         ASSERT_EQ(sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
@@ -639,7 +640,8 @@ std::string OpenAsUnprivileged(const std::string& path) {
     close(out[1]);
     std::string report;
     char buffer[512];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, size_t(n));
     close(out[0]);
     int status = 0;
     waitpid(child, &status, 0);
@@ -655,8 +657,10 @@ TEST_F(PreferenceStoreTest, AReadOnlyStoreKeepsItsProgressAndIsNeverMovedAside) 
     };
     const Case cases[] = {
         {"ReadOnlyFile", fs::perms::all, false},
-        {"ReadOnlyFolder", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec, false},
+        {"ReadOnlyFolder",
+         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+             fs::perms::others_exec,
+         false},
         {"DamagedReadOnlyFile", fs::perms::all, true},
     };
     for (const Case& c : cases) {
@@ -677,7 +681,8 @@ TEST_F(PreferenceStoreTest, AReadOnlyStoreKeepsItsProgressAndIsNeverMovedAside) 
         std::vector<std::string> aside;
         for (auto& entry : fs::directory_iterator(folder)) {
             std::string name = entry.path().filename().string();
-            if (name.rfind("prefs.db.corrupt-", 0) == 0 && name.back() != 'l' && name.back() != 'm') aside.push_back(name);
+            if (name.rfind("prefs.db.corrupt-", 0) == 0 && name.back() != 'l' && name.back() != 'm')
+                aside.push_back(name);
         }
         EXPECT_NE(report.find("after set 13"), std::string::npos) << report;
         if (c.damaged) {

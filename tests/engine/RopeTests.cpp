@@ -61,7 +61,8 @@ protected:
         rope->SetRestLength(length);
         return rope;
     }
-    static RopeParticleAttachment* Attach(Rope* rope, GameObject& target, int particle, RopeAttachmentType type) {
+    static RopeParticleAttachment* Attach(Rope* rope, GameObject& target, int particle,
+                                          RopeAttachmentType type) {
         auto* a = target.AddComponent<RopeParticleAttachment>();
         a->SetTarget(&target.transform());
         a->SetParticle(particle);
@@ -307,7 +308,8 @@ TEST_F(RopeTest, BadRopeValuesAreLoadErrorsThatNameTheField) {
     fs::create_directories(dir / "Scenes");
     for (size_t i = 0; i < std::size(cases); ++i)
         std::ofstream(dir / "Scenes" / ("RopeBad" + std::to_string(i) + ".scene.json"))
-            << R"({"objects": [{"name": "Line", "components": [{"type": "Rope", )" << cases[i].fields << "}]}]}";
+            << R"({"objects": [{"name": "Line", "components": [{"type": "Rope", )" << cases[i].fields
+            << "}]}]}";
     Start({dir.string(), TIDEWICK_FIXTURE_DIR, TIDEWICK_ASSET_DIR});
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].fields);
@@ -334,7 +336,8 @@ TEST_F(RopeTest, AnAttachmentToAParticleTheRopeDoesNotHaveIsAnErrorAndHoldsNothi
         int particle;
         bool valid;
     };
-    const Case cases[] = {{0, true}, {5, true}, {-1, true}, {-6, true}, {6, false}, {-7, false}, {100, false}};
+    const Case cases[] = {{0, true},  {5, true},   {-1, true},  {-6, true},
+                          {6, false}, {-7, false}, {100, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.particle);
         Log::Clear();

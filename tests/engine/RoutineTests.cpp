@@ -118,13 +118,15 @@ TEST_F(RoutineTest, WaitForSecondsResumesOnTheFirstFrameAtOrAfterItsGameTime) {
         float start = Time::time(), resumedAt = -1;
         int64_t startFrame = Time::frameCount();
         host->StartRoutine(host->Seconds(c.seconds, &resumedAt));
-        while (resumedAt < 0 && Time::frameCount() < startFrame + 200) rt->Frame();
+        while (resumedAt < 0 && Time::frameCount() < startFrame + 200)
+            rt->Frame();
         ASSERT_GE(resumedAt, 0.f);
         EXPECT_GE(resumedAt + 1e-5f, start + c.seconds);
         if (c.seconds > Time::deltaTime()) {
             EXPECT_LT(resumedAt - Time::deltaTime(), start + c.seconds - 1e-5f) << "one frame late";
         } else {
-            EXPECT_EQ(Time::frameCount(), startFrame + 1) << "a wait shorter than a frame ends on the next one";
+            EXPECT_EQ(Time::frameCount(), startFrame + 1)
+                << "a wait shorter than a frame ends on the next one";
         }
     }
 }

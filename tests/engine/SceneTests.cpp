@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Log.h"
-#include "engine/files/FieldVisitor.h"
 #include "engine/core/FileError.h"
+#include "engine/core/Log.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/files/FieldVisitor.h"
 #include "engine/routines/RoutineScheduler.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
@@ -59,7 +59,8 @@ struct Probe : Component {
 
 std::vector<std::string> Labels(const std::vector<Lifecycle*>& list) {
     std::vector<std::string> out;
-    for (auto* c : list) out.push_back(c->label);
+    for (auto* c : list)
+        out.push_back(c->label);
     return out;
 }
 

@@ -88,7 +88,8 @@ TEST_F(TimerTest, IntervalTicksEveryPeriodAndTakeLimitsIt) {
         o.Subscribe(s.Next(), s.Done());
         local->RunFor(c.runFor);
         EXPECT_EQ(s.values.size(), c.ticks);
-        for (size_t i = 0; i < s.values.size(); ++i) EXPECT_EQ(s.values[i], static_cast<int64_t>(i));
+        for (size_t i = 0; i < s.values.size(); ++i)
+            EXPECT_EQ(s.values[i], static_cast<int64_t>(i));
         EXPECT_EQ(s.completed, c.completed);
     }
 }

@@ -27,8 +27,8 @@ void ExpectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
 // The same rotation: q and -q both count.
 void ExpectSameRotation(const glm::quat& a, const glm::quat& b, float eps = 1e-4f) {
     EXPECT_NEAR(std::abs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.f, eps)
-        << "a=(" << a.w << "," << a.x << "," << a.y << "," << a.z << ") b=(" << b.w << "," << b.x << "," << b.y
-        << "," << b.z << ")";
+        << "a=(" << a.w << "," << a.x << "," << a.y << "," << a.z << ") b=(" << b.w << "," << b.x << ","
+        << b.y << "," << b.z << ")";
 }
 
 glm::quat AboutY(float degrees) { return glm::angleAxis(glm::radians(degrees), glm::vec3(0, 1, 0)); }
@@ -133,15 +133,16 @@ TEST_F(TransformTest, EulerAnglesRoundTripInDegreesWithinZeroTo360) {
         glm::vec3 in, out;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 0, 0}},        {{0, 90, 0}, {0, 90, 0}},       {{0, 180, 0}, {0, 180, 0}},
-        {{0, 270, 0}, {0, 270, 0}},    {{0, 0, 90}, {0, 0, 90}},       {{0, 0, 180}, {0, 0, 180}},
-        {{0, 0, 270}, {0, 0, 270}},    {{30, 0, 0}, {30, 0, 0}},       {{270, 0, 0}, {270, 0, 0}},
-        {{0, -90, 0}, {0, 270, 0}},    {{-30, -45, -60}, {330, 315, 300}}, {{0, 450, 0}, {0, 90, 0}},
-        {{20, 40, 60}, {20, 40, 60}},  {{80, 200, 300}, {80, 200, 300}},   {{88, 10, 20}, {88, 10, 20}},
+        {{0, 0, 0}, {0, 0, 0}},           {{0, 90, 0}, {0, 90, 0}},           {{0, 180, 0}, {0, 180, 0}},
+        {{0, 270, 0}, {0, 270, 0}},       {{0, 0, 90}, {0, 0, 90}},           {{0, 0, 180}, {0, 0, 180}},
+        {{0, 0, 270}, {0, 0, 270}},       {{30, 0, 0}, {30, 0, 0}},           {{270, 0, 0}, {270, 0, 0}},
+        {{0, -90, 0}, {0, 270, 0}},       {{-30, -45, -60}, {330, 315, 300}}, {{0, 450, 0}, {0, 90, 0}},
+        {{20, 40, 60}, {20, 40, 60}},     {{80, 200, 300}, {80, 200, 300}},   {{88, 10, 20}, {88, 10, 20}},
         {{-89.5f, 0, 0}, {270.5f, 0, 0}}, {{0, -0.00001f, 0}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("(" + std::to_string(c.in.x) + ", " + std::to_string(c.in.y) + ", " + std::to_string(c.in.z) + ")");
+        SCOPED_TRACE("(" + std::to_string(c.in.x) + ", " + std::to_string(c.in.y) + ", " +
+                     std::to_string(c.in.z) + ")");
         auto* go = GameObject::Create("E");
         go->transform().SetEulerAngles(c.in);
         glm::vec3 e = go->transform().eulerAngles();
@@ -160,7 +161,8 @@ TEST_F(TransformTest, EulerAnglesRoundTripInDegreesWithinZeroTo360) {
 TEST_F(TransformTest, EulerAnglesNearTheLockKeepTheRotation) {
     const glm::vec3 cases[] = {{90, 30, 20}, {270, 30, 20}, {89.5f, 10, 40}, {-89.9f, 70, 15}, {90, 0, 0}};
     for (glm::vec3 in : cases) {
-        SCOPED_TRACE("(" + std::to_string(in.x) + ", " + std::to_string(in.y) + ", " + std::to_string(in.z) + ")");
+        SCOPED_TRACE("(" + std::to_string(in.x) + ", " + std::to_string(in.y) + ", " + std::to_string(in.z) +
+                     ")");
         glm::quat back = EulerToQuat(QuatToEuler(EulerToQuat(in)));
         for (glm::vec3 axis : {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1)})
             ExpectNear(back * axis, EulerToQuat(in) * axis, 1e-4f);
@@ -181,7 +183,8 @@ TEST_F(TransformTest, EulerAnglesApplyZThenXThenY) {
 TEST_F(TransformTest, LookRotationPointsForwardWithUpAsNearAsItCan) {
     const glm::vec3 directions[] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {3, 4, -5}, {0, 1, 0}, {0, -2, 0}};
     for (glm::vec3 d : directions) {
-        SCOPED_TRACE("(" + std::to_string(d.x) + ", " + std::to_string(d.y) + ", " + std::to_string(d.z) + ")");
+        SCOPED_TRACE("(" + std::to_string(d.x) + ", " + std::to_string(d.y) + ", " + std::to_string(d.z) +
+                     ")");
         glm::quat q = LookRotation(d);
         EXPECT_NEAR(glm::length(q), 1.f, 1e-5f);
         ExpectNear(q * glm::vec3(0, 0, 1), glm::normalize(d));
@@ -219,7 +222,8 @@ TEST_F(TransformTest, NlerpIsNormalisedAndTakesTheShortWay) {
     ExpectSameRotation(mid, AboutY(-45));
     ExpectSameRotation(Nlerp(a, b, 0.f), a);
     ExpectSameRotation(Nlerp(a, b, 1.f), b);
-    for (float t : {0.1f, 0.33f, 0.9f}) EXPECT_NEAR(glm::length(Nlerp(AboutY(10), AboutY(170), t)), 1.f, 1e-6f);
+    for (float t : {0.1f, 0.33f, 0.9f})
+        EXPECT_NEAR(glm::length(Nlerp(AboutY(10), AboutY(170), t)), 1.f, 1e-6f);
 }
 
 struct Tagged : Component {
@@ -261,24 +265,28 @@ Tree MakeTree() {
 
 std::vector<std::string> Ids(const std::vector<Tagged*>& list) {
     std::vector<std::string> out;
-    for (auto* t : list) out.push_back(t->id);
+    for (auto* t : list)
+        out.push_back(t->id);
     return out;
 }
 
 TEST_F(TransformTest, ChildrenComeDepthFirstInOrder) {
     Tree t = MakeTree();
     std::vector<std::string> names;
-    for (GameObject* g : t.root->Subtree()) names.push_back(g->name());
+    for (GameObject* g : t.root->Subtree())
+        names.push_back(g->name());
     EXPECT_EQ(names, (std::vector<std::string>{"Root", "A", "A1", "A2", "A2x", "B"}));
     EXPECT_EQ(Ids(t.root->GetComponentsInChildren<Tagged>(true)),
               (std::vector<std::string>{"Root", "A", "A1", "A2", "A2x", "B"}));
-    EXPECT_EQ(Ids(t.root->GetComponentsInChildren<Tagged>()), (std::vector<std::string>{"Root", "A", "A1", "B"}));
+    EXPECT_EQ(Ids(t.root->GetComponentsInChildren<Tagged>()),
+              (std::vector<std::string>{"Root", "A", "A1", "B"}));
     EXPECT_EQ(t.a2->GetComponentInChildren<Tagged>(), nullptr);
     EXPECT_EQ(t.a2->GetComponentInChildren<Tagged>(true)->id, "A2");
     EXPECT_EQ(t.a2x->GetComponentInParent<Tagged>()->id, "A2x");
 
     t.b->transform().SetSiblingIndex(0);
-    EXPECT_EQ(Ids(t.root->GetComponentsInChildren<Tagged>()), (std::vector<std::string>{"Root", "B", "A", "A1"}));
+    EXPECT_EQ(Ids(t.root->GetComponentsInChildren<Tagged>()),
+              (std::vector<std::string>{"Root", "B", "A", "A1"}));
 }
 
 TEST_F(TransformTest, FindFollowsAPathOfNames) {
@@ -288,7 +296,8 @@ TEST_F(TransformTest, FindFollowsAPathOfNames) {
         GameObject* expected;
     };
     const Case cases[] = {
-        {"A", t.a}, {"A/A2/A2x", t.a2x}, {"B", t.b}, {"A2", nullptr}, {"A/Nope", nullptr}, {"A/A1/", nullptr}, {"", nullptr},
+        {"A", t.a},          {"A/A2/A2x", t.a2x}, {"B", t.b},    {"A2", nullptr},
+        {"A/Nope", nullptr}, {"A/A1/", nullptr},  {"", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

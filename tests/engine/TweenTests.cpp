@@ -36,8 +36,8 @@ bool SameRotation(const glm::quat& a, const glm::quat& b) { return std::abs(glm:
 } // namespace
 
 TEST(TweenEaseTest, EveryEaseStartsAtZeroAndEndsAtOneExactly) {
-    for (Ease e : {Ease::Unset, Ease::Linear, Ease::InSine, Ease::OutSine, Ease::InOutSine, Ease::InQuad, Ease::OutQuad,
-                   Ease::InOutQuad, Ease::OutBack}) {
+    for (Ease e : {Ease::Unset, Ease::Linear, Ease::InSine, Ease::OutSine, Ease::InOutSine, Ease::InQuad,
+                   Ease::OutQuad, Ease::InOutQuad, Ease::OutBack}) {
         SCOPED_TRACE(static_cast<int>(e));
         EXPECT_EQ(EvaluateEase(e, 0.f), 0.f);
         EXPECT_EQ(EvaluateEase(e, 1.f), 1.f);
@@ -96,9 +96,7 @@ TEST_F(TweenTest, EveryKindLandsExactlyOnItsEndValueAtItsDuration) {
         {"PunchScale", [&](Transform& t) { return Tweens::PunchScale(t, glm::vec3(0.5f), 0.5f); },
          [&](Transform& t) { EXPECT_EQ(t.localScale(), glm::vec3(1.5f, 0.75f, 2.f)); }},
         {"To float",
-         [&](Transform&) {
-             return Tweens::To([] { return value; }, [](float v) { value = v; }, 0.3f, 0.5f);
-         },
+         [&](Transform&) { return Tweens::To([] { return value; }, [](float v) { value = v; }, 0.3f, 0.5f); },
          [&](Transform&) { EXPECT_EQ(value, 0.3f); }},
         {"To vec3",
          [&](Transform&) {
@@ -284,13 +282,16 @@ TEST_F(TweenTest, ATweenWhoseTargetIsDestroyedEndsQuietly) {
         SCOPED_TRACE(c.name);
         auto* go = GameObject::Create("Doomed");
         int callbacks = 0;
-        Tween tween = Tweens::Scale(go->transform(), glm::vec3(3), 1.f)
-                          .OnUpdate([&] { ++callbacks; })
-                          .OnComplete([&] { ++callbacks; });
+        Tween tween =
+            Tweens::Scale(go->transform(), glm::vec3(3), 1.f).OnUpdate([&] { ++callbacks; }).OnComplete([&] {
+                ++callbacks;
+            });
         rt->RunFor(0.25f);
         int before = callbacks;
-        if (c.immediate) Objects::DestroyImmediate(go);
-        else Objects::Destroy(go);
+        if (c.immediate)
+            Objects::DestroyImmediate(go);
+        else
+            Objects::Destroy(go);
         rt->RunFrames(2);
         EXPECT_FALSE(tween.IsActive());
         EXPECT_EQ(callbacks, before + c.lastCallbacks);
@@ -374,7 +375,8 @@ TEST_F(TweenTest, LoopsReplayFromTheStartAndCompleteAfterTheLast) {
                       .SetLoops(3)
                       .OnComplete([&] { ++completes; });
     rt->RunFor(0.25f + 1.f / 60);
-    EXPECT_NEAR(go->transform().localPosition().x, 1.f / 15, 1e-3f) << "the second loop starts from the start";
+    EXPECT_NEAR(go->transform().localPosition().x, 1.f / 15, 1e-3f)
+        << "the second loop starts from the start";
     rt->RunFor(0.5f - 1.f / 60);
     EXPECT_EQ(completes, 1);
     EXPECT_EQ(go->transform().localPosition().x, 1.f);

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Screen.h"
 #include "engine/animation/Animator.h"
 #include "engine/animation/AnimatorController.h"
 #include "engine/core/Log.h"
-#include "engine/files/AssetDatabase.h"
+#include "engine/core/Screen.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/files/AssetDatabase.h"
 #include "engine/render/ScreenDrawList.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"

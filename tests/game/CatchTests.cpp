@@ -44,7 +44,8 @@ struct EarnProbe {
     }
     int Total() const {
         int sum = 0;
-        for (int a : amounts) sum += a;
+        for (int a : amounts)
+            sum += a;
         return sum;
     }
 };
@@ -61,7 +62,8 @@ protected:
         ASSERT_NE(magnet, nullptr);
         props = Engine::Objects::Find("Props");
         ASSERT_NE(props, nullptr);
-        game.Bus()->Register(EventTypes::CurrencyEarned, EventListener::Of<&EarnProbe::OnEarned>(&earned), false);
+        game.Bus()->Register(EventTypes::CurrencyEarned, EventListener::Of<&EarnProbe::OnEarned>(&earned),
+                             false);
     }
 
     Engine::GameObject* Spawn(const std::string& prefab, const glm::vec3& at) {
@@ -82,20 +84,25 @@ protected:
     // Runs frames until exactly one more physics step has passed (frames are shorter than a step).
     void StepOnce() {
         const float before = Engine::Time::fixedTime();
-        while (Engine::Time::fixedTime() == before) game.rt->Frame();
+        while (Engine::Time::fixedTime() == before)
+            game.rt->Frame();
     }
     void RunSeconds(float seconds) { game.rt->RunFor(seconds); }
 
     int Money() const { return MainManager::Instance()->CurrencyManager()->currencies[0].currencyAmount; }
-    static float Width(Engine::Renderer* r, int slot) { return r->materialAt(slot)->GetFloat("_OutlineWidth"); }
+    static float Width(Engine::Renderer* r, int slot) {
+        return r->materialAt(slot)->GetFloat("_OutlineWidth");
+    }
     std::vector<Orvo::Tidewick::MoveCollectable*> Icons() const {
         std::vector<Orvo::Tidewick::MoveCollectable*> out;
-        for (auto& icon : MainManager::Instance()->CollectableController->MoveCollectables()) out.push_back(icon.Get());
+        for (auto& icon : MainManager::Instance()->CollectableController->MoveCollectables())
+            out.push_back(icon.Get());
         return out;
     }
     int IconsInFlight() const {
         int n = 0;
-        for (auto* icon : Icons()) n += icon->gameObject().activeSelf() ? 1 : 0;
+        for (auto* icon : Icons())
+            n += icon->gameObject().activeSelf() ? 1 : 0;
         return n;
     }
     int WarningsWith(const std::string& a, const std::string& b) const {
@@ -161,14 +168,17 @@ TEST_F(CatchTest, ACoinIsPulledByStrengthTimesItsDistanceFromTheRim) {
         float expectedSpeed; // toward the centre after one step: M * |R - d| * 10 / mass * dt
     };
     const Case cases[] = {
-        {0, false, 1.f, 1 * 3 * 10 * 0.02f},      {2, false, 2.f, 3 * 6 * 10 * 0.02f},
-        {2, true, 2.f, 3.9f * 6 * 10 * 0.02f},     {0, false, 3.9f, 1 * 0.1f * 10 * 0.02f},
+        {0, false, 1.f, 1 * 3 * 10 * 0.02f},
+        {2, false, 2.f, 3 * 6 * 10 * 0.02f},
+        {2, true, 2.f, 3.9f * 6 * 10 * 0.02f},
+        {0, false, 3.9f, 1 * 0.1f * 10 * 0.02f},
         {0, false, 4.2f, 1 * 0.2f * 10 * 0.02f}, // collider reaches in, pivot beyond R: pulled again
-        {0, false, 0.f, 0.f},                     // at the centre there is no direction
+        {0, false, 0.f, 0.f},                    // at the centre there is no direction
     };
     magnet->MagnetForceEnabledChange(true);
     for (const Case& c : cases) {
-        SCOPED_TRACE("m " + std::to_string(c.m) + " d " + std::to_string(c.distance) + (c.reeling ? " reeling" : ""));
+        SCOPED_TRACE("m " + std::to_string(c.m) + " d " + std::to_string(c.distance) +
+                     (c.reeling ? " reeling" : ""));
         magnet->SetMagnetForce(c.m);
         if (c.reeling) magnet->PullTheRodForce();
         Engine::GameObject* coin = Spawn("CatchCoin", glm::vec3(c.distance, 0, 0));
@@ -190,9 +200,9 @@ TEST_F(CatchTest, ABigObjectsPullTimerEasesOffBetweenFourAndFiveSecondsAndRestar
     };
     const Case cases[] = {
         {0.f, 1.f, 0.02f, 1.f},     {3.99f, 1.f, 4.01f, 0.65f}, {4.5f, 1.f, 4.52f, 0.65f},
-        {5.f, 1.f, 5.02f, 1.f},     {5.99f, 1.f, 0.f, 1.f},     // past 6 the timer restarts
-        {1.f, 3.5f, 1.f, 1.f},      // a pull of 2 or less does not run the timer
-        {4.2f, 3.5f, 4.22f, 0.65f}, // once past 4 it keeps running anyway
+        {5.f, 1.f, 5.02f, 1.f},     {5.99f, 1.f, 0.f, 1.f}, // past 6 the timer restarts
+        {1.f, 3.5f, 1.f, 1.f},                              // a pull of 2 or less does not run the timer
+        {4.2f, 3.5f, 4.22f, 0.65f},                         // once past 4 it keeps running anyway
     };
     magnet->SetMagnetForce(0);
     magnet->MagnetForceEnabledChange(true);
@@ -236,7 +246,8 @@ TEST_F(CatchTest, OfTwoBigObjectsInRangeOnlyTheFirstIsOutlinedAndHomedOn) {
     EXPECT_EQ(firstMesh->materialAt(0)->GetColor("_OutlineColor"), cursor->color);
     EXPECT_FLOAT_EQ(firstMesh->materialAt(0)->GetFloat("_HighlightColorPower"), magnet->lightPower);
     EXPECT_FLOAT_EQ(Width(secondMesh, 0), 0.f);
-    EXPECT_EQ(magnet->TargetCursorColor(), glm::vec4(0)) << "a first contact close by leaves the colour as it is";
+    EXPECT_EQ(magnet->TargetCursorColor(), glm::vec4(0))
+        << "a first contact close by leaves the colour as it is";
     EXPECT_GT(Body(second)->velocity().x, 0.f) << "the other one is drawn as well";
 
     // The homed object leaves the range: the other takes over and the first loses its outline.
@@ -348,7 +359,9 @@ TEST_F(CatchTest, APayoutCreditsEveryObjectOverOneSecondAndCountsTheBigOnes) {
                 if (magnet->catchObjects.size() < queued) {
                     queued = magnet->catchObjects.size();
                     ticks.push_back(Engine::Time::time() - start);
-                    if (queued == 0) relayedAtLastTick = spawner->IsRelaying() || magnet->CatchObjects.size() < c.items.size();
+                    if (queued == 0)
+                        relayedAtLastTick =
+                            spawner->IsRelaying() || magnet->CatchObjects.size() < c.items.size();
                 }
                 maxInFlight = std::max(maxInFlight, IconsInFlight());
                 // The last tick comes at 1 s; its icons leave up to 1.2 s later and fly 0.5 s.
@@ -389,7 +402,8 @@ TEST_F(CatchTest, MoneyIsNeverLostWhenEveryIconIsInFlight) {
     ASSERT_GT(icons, 0);
     const int moneyBefore = Money();
     // Keep every icon busy: they leave only after ten seconds.
-    for (int i = 0; i < icons; ++i) launcher->DollarCollect(glm::vec3(0), 10.f, 1);
+    for (int i = 0; i < icons; ++i)
+        launcher->DollarCollect(glm::vec3(0), 10.f, 1);
     EXPECT_EQ(IconsInFlight(), icons);
     EXPECT_EQ(Money(), moneyBefore);
 
@@ -422,8 +436,8 @@ TEST_F(CatchTest, AnIconLandsOnTheWalletHalfASecondAfterItsDelay) {
     RunSeconds(0.1f);
     EXPECT_EQ(Money(), moneyBefore + 4);
     EXPECT_TRUE(first->IsFree());
-    const glm::vec2 wallet =
-        Orvo::Tidewick::MoveCollectable::ScreenPointOf(*MainManager::Instance()->CollectableController->TargetTransform());
+    const glm::vec2 wallet = Orvo::Tidewick::MoveCollectable::ScreenPointOf(
+        *MainManager::Instance()->CollectableController->TargetTransform());
     EXPECT_LT(glm::distance(first->ScreenPosition(), wallet), 0.5f);
 }
 
@@ -440,7 +454,8 @@ TEST_F(CatchTest, ACoinFallingIntoTheWaterSplashesOnceUntilItIsReset) {
     Body(coin)->SetUseGravity(true);
     Body(box)->SetUseGravity(true);
     auto fall = [&] {
-        for (auto* go : {coin, box}) Place(go, go->transform().position() * glm::vec3(1, 0, 1) + glm::vec3(0, -4, 0));
+        for (auto* go : {coin, box})
+            Place(go, go->transform().position() * glm::vec3(1, 0, 1) + glm::vec3(0, -4, 0));
         RunSeconds(1.f);
     };
 
@@ -449,7 +464,8 @@ TEST_F(CatchTest, ACoinFallingIntoTheWaterSplashesOnceUntilItIsReset) {
     EXPECT_EQ(coin->tag(), "Untagged");
     Engine::GameObject* splash = nullptr;
     for (auto* e : Engine::Objects::FindObjectsOfType<Orvo::Managers::Pool::PoolElement>())
-        if (e->PoolId() == PoolID::WaterSplash && e->gameObject().activeInHierarchy()) splash = &e->gameObject();
+        if (e->PoolId() == PoolID::WaterSplash && e->gameObject().activeInHierarchy())
+            splash = &e->gameObject();
     ASSERT_NE(splash, nullptr);
     const glm::vec3 at = splash->transform().position();
     EXPECT_FLOAT_EQ(at.x, 2.f);
@@ -475,13 +491,15 @@ TEST_F(CatchTest, AResetShowsOneAlternativeLookOrTheOwnMeshAndNeverNothing) {
         coin->SetTag("Untagged");
         C(coin)->ResetObject();
         int looks = 0;
-        for (auto& look : C(coin)->OtherSmallObjects()) looks += look->activeSelf() ? 1 : 0;
+        for (auto& look : C(coin)->OtherSmallObjects())
+            looks += look->activeSelf() ? 1 : 0;
         const bool ownMesh = C(coin)->MyMeshRenderer()->enabled();
         ASSERT_EQ(looks + (ownMesh ? 1 : 0), 1) << "exactly one look at reset " << i;
         alternatives += looks;
 
         C(plain)->ResetObject();
-        ASSERT_TRUE(C(plain)->MyMeshRenderer()->enabled()) << "a coin without alternatives keeps its own mesh";
+        ASSERT_TRUE(C(plain)->MyMeshRenderer()->enabled())
+            << "a coin without alternatives keeps its own mesh";
     }
     EXPECT_GT(alternatives, resets * 20 / 100);
     EXPECT_LT(alternatives, resets * 40 / 100);
@@ -500,7 +518,8 @@ TEST_F(CatchTest, BrokenCollectableDataIsReportedOnceAndTheFieldGoesOn) {
 
     Engine::GameObject* stray = Spawn("CatchStray", glm::vec3(0, 0, 1));
     Engine::GameObject* coin = Spawn("CatchCoin", glm::vec3(0, 0, -1));
-    for (int i = 0; i < 5; ++i) StepOnce();
+    for (int i = 0; i < 5; ++i)
+        StepOnce();
     EXPECT_EQ(WarningsWith("CatchStray", "without a Collectable"), 1) << "one warning, however many steps";
     EXPECT_GT(Body(coin)->velocity().z, 0.f) << "the coin beside it is still pulled";
     EXPECT_LT(Body(pointless)->velocity().x, 0.f) << "held by its pivot";

@@ -29,9 +29,9 @@
 #include "game/pooling/PoolingManager.h"
 #include "tests/engine/TestRuntime.h"
 
+using Engine::GameObject;
 using Engine::Preferences;
 using Orvo::Managers::CurrencyManager;
-using Engine::GameObject;
 using Orvo::Managers::MainManager;
 using Orvo::Managers::Currencies::CurrencyElement;
 using Orvo::Managers::Events::CurrencyArgs;
@@ -51,9 +51,10 @@ std::unique_ptr<Engine::Runtime> Boot(const std::string& prefsPath = ":memory:",
                                       Managers managers = Managers::TwoCurrencies,
                                       const std::function<void()>& beforeStart = {}) {
     Engine::RuntimeOptions o;
-    if (managers == Managers::TwoCurrencies) o.assetRoots.push_back(std::string(TIDEWICK_FIXTURE_DIR) + "/CurrencyHud");
-    for (std::string root : {std::string(TIDEWICK_FIXTURE_DIR) + "/Managers2", std::string(TIDEWICK_FIXTURE_DIR),
-                             std::string(TIDEWICK_ASSET_DIR)})
+    if (managers == Managers::TwoCurrencies)
+        o.assetRoots.push_back(std::string(TIDEWICK_FIXTURE_DIR) + "/CurrencyHud");
+    for (std::string root : {std::string(TIDEWICK_FIXTURE_DIR) + "/Managers2",
+                             std::string(TIDEWICK_FIXTURE_DIR), std::string(TIDEWICK_ASSET_DIR)})
         o.assetRoots.push_back(root);
     o.prefsPath = prefsPath;
     o.defaultSystems = true;
@@ -63,9 +64,7 @@ std::unique_ptr<Engine::Runtime> Boot(const std::string& prefsPath = ":memory:",
     return rt;
 }
 
-Orvo::Managers::Events::EventManager* Bus() {
-    return MainManager::Instance()->EventManager();
-}
+Orvo::Managers::Events::EventManager* Bus() { return MainManager::Instance()->EventManager(); }
 
 // A HUD-like listener registered after the registry: it notes each change and the amount the
 // registry already holds when it hears of it.
@@ -205,7 +204,8 @@ protected:
         registry = Registry();
         pool = MainManager::Instance()->PoolingManager();
         ASSERT_NE(pool, nullptr);
-        ASSERT_NE(registry->WalletWidget(1), nullptr) << "the HUD's game panel names each currency's wallet widget";
+        ASSERT_NE(registry->WalletWidget(1), nullptr)
+            << "the HUD's game panel names each currency's wallet widget";
         wallet = registry->WalletWidget(1)->gameObject().GetComponent<Engine::RectTransform>();
         ASSERT_NE(wallet, nullptr);
         ASSERT_NE(registry->WalletWidget(0), registry->WalletWidget(1));

@@ -33,7 +33,8 @@ protected:
     }
     // Runs frames one by one until `done`, at most `limit`; false when it never happened.
     template <class F> bool FrameUntil(F done, int limit = 600) {
-        for (int i = 0; i < limit && !done(); ++i) rt->Frame();
+        for (int i = 0; i < limit && !done(); ++i)
+            rt->Frame();
         return done();
     }
     std::unique_ptr<Engine::Runtime> rt;
@@ -152,8 +153,10 @@ TEST_F(DelayerTest, RippleTimersRunOnceOrRepeatUntilDisposed) {
 TEST_F(DelayerTest, RippleTimersBoundToAnObjectEndWhenItIsDestroyed) {
     auto* owner = Engine::GameObject::Create("Owner");
     int delayed = 0, repeated = 0, unbound = 0;
-    RippleUtils::Delay(1.f, [&] { ++delayed; }, owner);
-    RippleUtils::Interval(0.5f, [&] { ++repeated; }, owner);
+    RippleUtils::Delay(
+        1.f, [&] { ++delayed; }, owner);
+    RippleUtils::Interval(
+        0.5f, [&] { ++repeated; }, owner);
     RippleUtils::Interval(0.5f, [&] { ++unbound; });
     rt->RunFor(0.75f);
     EXPECT_EQ(repeated, 1);

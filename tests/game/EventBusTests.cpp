@@ -103,7 +103,8 @@ TEST_F(EventBusTest, ChangesDuringARaiseTakeEffectFromTheNextRaise) {
         bus.Unregister(EventTypes::LevelStart, a.L());
         bus.Register(EventTypes::LevelStart, d.L(), false);
     };
-    EXPECT_EQ(Raise(EventTypes::LevelStart), (J{"a", "b", "c"})) << "c was removed by a but still runs this time";
+    EXPECT_EQ(Raise(EventTypes::LevelStart), (J{"a", "b", "c"}))
+        << "c was removed by a but still runs this time";
     a.then = nullptr;
     EXPECT_EQ(Raise(EventTypes::LevelStart), (J{"b", "d"}));
 }
@@ -288,15 +289,19 @@ TEST_F(EventBusRunnerTest, LevelStartCarriesTheStoredLevelOrZero) {
 TEST_F(EventBusRunnerTest, RaisersBuildTheirRecords) {
     std::vector<std::string> seen;
     ear.then = [&](EventArgs* args) {
-        if (!args) seen.push_back("none");
-        else if (auto* b = dynamic_cast<BoolArgs*>(args)) seen.push_back(b->value ? "true" : "false");
+        if (!args)
+            seen.push_back("none");
+        else if (auto* b = dynamic_cast<BoolArgs*>(args))
+            seen.push_back(b->value ? "true" : "false");
         else if (auto* c = dynamic_cast<CurrencyArgs*>(args))
             seen.push_back(std::to_string(c->currencyId) + "/" + std::to_string(c->changeAmount) + "/" +
                            (c->addIncrementally ? "inc" : "at-once"));
-        else seen.push_back("other");
+        else
+            seen.push_back("other");
     };
-    for (EventTypes t : {EventTypes::LevelFail, EventTypes::LevelSuccess, EventTypes::LoadSceneStart,
-                         EventTypes::LoadSceneFinish, EventTypes::VibrationChange, EventTypes::CurrencyEarned})
+    for (EventTypes t :
+         {EventTypes::LevelFail, EventTypes::LevelSuccess, EventTypes::LoadSceneStart,
+          EventTypes::LoadSceneFinish, EventTypes::VibrationChange, EventTypes::CurrencyEarned})
         bus->Register(t, ear.L(), false);
 
     EventRunner::LevelFail();
@@ -306,7 +311,8 @@ TEST_F(EventBusRunnerTest, RaisersBuildTheirRecords) {
     EventRunner::ChangeVibMode(false);
     EventRunner::EarnCurrency(1, 25, true);
     EventRunner::EarnCurrency(0, 3, false);
-    EXPECT_EQ(seen, (std::vector<std::string>{"none", "true", "false", "none", "false", "1/25/inc", "0/3/at-once"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"none", "true", "false", "none", "false", "1/25/inc",
+                                              "0/3/at-once"}));
 }
 
 TEST_F(EventBusRunnerTest, PointerRaisersPassTheirOwnRecordToTheirOwnChain) {

@@ -44,8 +44,10 @@ TEST(ExtensionShuffle, TwoEntriesKeepOrSwapWithAboutEqualChance) {
     for (int i = 0; i < draws; ++i) {
         std::vector<int> pair{0, 1};
         ListExtension::Shuffle(pair);
-        if (pair == std::vector<int>{1, 0}) ++swapped;
-        else ASSERT_EQ(pair, (std::vector<int>{0, 1}));
+        if (pair == std::vector<int>{1, 0})
+            ++swapped;
+        else
+            ASSERT_EQ(pair, (std::vector<int>{0, 1}));
     }
     // Fair coin over 4000 throws: a standard deviation is about 32.
     EXPECT_NEAR(swapped, draws / 2, 200);
@@ -96,12 +98,13 @@ TEST(ExtensionLayerMask, LayersWrapAtThirtyTwo) {
         bool expected;
     };
     const Case cases[] = {
-        {0b10u, 1, true},         {0b10u, 33, true},       {0b10u, 0, false},   {0b10u, 32, false},
-        {1u, 32, true},           {1u << 31, 31, true},    {1u << 31, 63, true}, {1u << 31, 30, false},
-        {0xFFFFFFFFu, 17, true},  {0u, 17, false},
+        {0b10u, 1, true},        {0b10u, 33, true},    {0b10u, 0, false},    {0b10u, 32, false},
+        {1u, 32, true},          {1u << 31, 31, true}, {1u << 31, 63, true}, {1u << 31, 30, false},
+        {0xFFFFFFFFu, 17, true}, {0u, 17, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LayerMaskExtension::Contains(c.mask, c.layer), c.expected) << "mask " << c.mask << " layer " << c.layer;
+        EXPECT_EQ(LayerMaskExtension::Contains(c.mask, c.layer), c.expected)
+            << "mask " << c.mask << " layer " << c.layer;
 }
 
 TEST(ExtensionVector2Int, FloatsAreTruncatedTowardZero) {
@@ -140,7 +143,8 @@ protected:
     }
     static std::vector<std::string> Names(const std::vector<Marker*>& found) {
         std::vector<std::string> out;
-        for (auto* m : found) out.push_back(m->gameObject().name());
+        for (auto* m : found)
+            out.push_back(m->gameObject().name());
         return out;
     }
     std::unique_ptr<Engine::Runtime> rt;

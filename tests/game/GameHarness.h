@@ -37,9 +37,11 @@ struct BusProbe {
 
 // A headless runtime with the engine's systems over fixture folders (then all fixtures, then the
 // game's assets) with the manager scene loaded: the bus and every manager are initialised.
-inline std::unique_ptr<Engine::Runtime> MakeManagerSceneRuntime(const std::vector<std::string>& fixtureFolders = {}) {
+inline std::unique_ptr<Engine::Runtime>
+MakeManagerSceneRuntime(const std::vector<std::string>& fixtureFolders = {}) {
     Engine::RuntimeOptions o;
-    for (auto& folder : fixtureFolders) o.assetRoots.push_back(std::string(TIDEWICK_FIXTURE_DIR) + "/" + folder);
+    for (auto& folder : fixtureFolders)
+        o.assetRoots.push_back(std::string(TIDEWICK_FIXTURE_DIR) + "/" + folder);
     o.assetRoots.push_back(TIDEWICK_FIXTURE_DIR);
     o.assetRoots.push_back(TIDEWICK_ASSET_DIR);
     o.defaultSystems = true;
@@ -54,7 +56,8 @@ class GameHarness {
 public:
     explicit GameHarness(std::vector<std::string> fixtureRoots = {}, std::string prefsPath = ":memory:") {
         Engine::RuntimeOptions o;
-        for (auto& r : fixtureRoots) o.assetRoots.push_back(std::string(TIDEWICK_FIXTURE_DIR) + "/" + r);
+        for (auto& r : fixtureRoots)
+            o.assetRoots.push_back(std::string(TIDEWICK_FIXTURE_DIR) + "/" + r);
         o.assetRoots.push_back(TIDEWICK_ASSET_DIR);
         o.prefsPath = std::move(prefsPath);
         o.defaultSystems = true;
@@ -83,7 +86,8 @@ public:
         using Orvo::Managers::Events::EventListener;
         auto* bus = Bus();
         bus->Register(EventTypes::LevelLoaded, EventListener::Of<&BusProbe::OnLevelLoaded>(&probe), false);
-        bus->Register(EventTypes::LoadSceneFinish, EventListener::Of<&BusProbe::OnLoadSceneFinish>(&probe), false);
+        bus->Register(EventTypes::LoadSceneFinish, EventListener::Of<&BusProbe::OnLoadSceneFinish>(&probe),
+                      false);
         bus->Register(EventTypes::LevelStart, EventListener::Of<&BusProbe::OnLevelStart>(&probe), false);
     }
 
@@ -109,9 +113,12 @@ public:
         return RunUntil([&] { return probe.loadSceneFinish > before; }, 600);
     }
 
-    Orvo::Managers::Events::EventManager* Bus() { return Orvo::Managers::MainManager::Instance()->EventManager(); }
+    Orvo::Managers::Events::EventManager* Bus() {
+        return Orvo::Managers::MainManager::Instance()->EventManager();
+    }
     std::string CurrentLevel() const {
-        return Orvo::Managers::LevelManager::NameFromPath(Orvo::Managers::MainManager::Instance()->LastLoadedScene());
+        return Orvo::Managers::LevelManager::NameFromPath(
+            Orvo::Managers::MainManager::Instance()->LastLoadedScene());
     }
 
     std::unique_ptr<Engine::Runtime> rt;

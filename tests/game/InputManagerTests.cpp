@@ -38,9 +38,7 @@ struct PointerProbe {
     }
 };
 
-InputManager* Input() {
-    return Engine::Objects::FindObjectOfType<InputManager>();
-}
+InputManager* Input() { return Engine::Objects::FindObjectOfType<InputManager>(); }
 
 // Press at `from`, move in equal steps over `moveFrames` frames, release at the end point.
 void Drag(MenuGame& game, glm::vec2 from, glm::vec2 to, int moveFrames) {

@@ -8,9 +8,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/files/AssetDatabase.h"
-#include "game/levels/GameManager.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/Objects.h"
+#include "game/levels/GameManager.h"
 #include "game/levels/LevelList.h"
 #include "game/levels/LevelManager.h"
 #include "game/levels/LevelPrefab.h"
@@ -69,7 +69,8 @@ TEST(LevelCycle, AShuffledRenewalPlaysEachLoopLevelOncePerPass) {
     Events::LevelLoadedArgs shuffled(3, 10, true, true, true);
     flow->LevelLoaded(&shuffled);
 
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(game.WinAndAdvance());
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(game.WinAndAdvance());
     auto order = StoredOrder();
     auto sorted = order;
     std::sort(sorted.begin(), sorted.end());
@@ -125,13 +126,20 @@ INSTANTIATE_TEST_SUITE_P(
     LevelCycle, StoredOrderTest,
     ::testing::Values(
         // Levels were added or removed during the first pass: the order is made again.
-        StoredOrderCase{"OtherLengthInFirstPass", R"({"levels":[0,1,2]})", 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false},
+        StoredOrderCase{
+            "OtherLengthInFirstPass", R"({"levels":[0,1,2]})", 2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false},
         // Past the first pass the renewed, shorter order is the right one.
-        StoredOrderCase{"OtherLengthAfterFirstPass", R"({"levels":[3,4,5,6,7,8,9]})", 12, {3, 4, 5, 6, 7, 8, 9}, false},
-        StoredOrderCase{"Whitespace", "{ \"levels\" :\n [ 3, 4, 5, 6, 7, 8, 9 ] }", 12, {3, 4, 5, 6, 7, 8, 9}, false},
+        StoredOrderCase{
+            "OtherLengthAfterFirstPass", R"({"levels":[3,4,5,6,7,8,9]})", 12, {3, 4, 5, 6, 7, 8, 9}, false},
+        StoredOrderCase{
+            "Whitespace", "{ \"levels\" :\n [ 3, 4, 5, 6, 7, 8, 9 ] }", 12, {3, 4, 5, 6, 7, 8, 9}, false},
         StoredOrderCase{"BrokenJson", R"({"levels":[1,2)", 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
         StoredOrderCase{"WrongShape", R"([1,2,3])", 0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true},
-        StoredOrderCase{"NegativeIndex", R"({"levels":[0,-4,2,3,4,5,6,7,8,9]})", 1, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, true}),
+        StoredOrderCase{"NegativeIndex",
+                        R"({"levels":[0,-4,2,3,4,5,6,7,8,9]})",
+                        1,
+                        {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
+                        true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LevelCycle, TemplateLevelsReplaceEachOtherInTheHolderScene) {

@@ -34,9 +34,7 @@ struct LevelEndProbe {
     }
 };
 
-float Alpha(Menu::PanelManager* panel) {
-    return panel->canvasGroupComponent()->alpha();
-}
+float Alpha(Menu::PanelManager* panel) { return panel->canvasGroupComponent()->alpha(); }
 bool Interactive(Menu::PanelManager* panel) {
     auto* g = panel->canvasGroupComponent();
     return g->interactable && g->blocksRaycasts;

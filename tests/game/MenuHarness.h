@@ -4,8 +4,8 @@
 #include <glm/vec2.hpp>
 
 #include "engine/core/Time.h"
-#include "engine/files/FieldVisitor.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/files/FieldVisitor.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/scene/GameObject.h"
@@ -16,7 +16,6 @@
 #include "game/presentation/SettingsManager.h"
 #include "game/ui/MenuManager.h"
 #include "tests/game/GameHarness.h"
-
 
 // The game booted over the menu fixture (its manager scene carries the HUD canvas), with a finger
 // that taps through the engine's input layer.
@@ -32,7 +31,9 @@ public:
     Orvo::Managers::MenuManager* Menu() const {
         return Engine::Objects::FindObjectOfType<Orvo::Managers::MenuManager>();
     }
-    Orvo::Managers::CurrencyManager* Wallet() const { return Orvo::Managers::MainManager::Instance()->CurrencyManager(); }
+    Orvo::Managers::CurrencyManager* Wallet() const {
+        return Orvo::Managers::MainManager::Instance()->CurrencyManager();
+    }
     int Money() const { return Wallet()->currencies[0].currencyAmount; }
 
     // A press and a release one frame apart at a screen point, played frame by frame.

@@ -75,7 +75,8 @@ TEST_F(OrderedInitTest, EqualPrioritiesAllRunAndEveryLoadedSceneIsSearchedEachTi
     OrvoMonoBehaviour::Initialize();
     ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(order[0], "levelZero");
-    EXPECT_TRUE((order[1] == "keptOne" && order[2] == "levelOne") || (order[1] == "levelOne" && order[2] == "keptOne"));
+    EXPECT_TRUE((order[1] == "keptOne" && order[2] == "levelOne") ||
+                (order[1] == "levelOne" && order[2] == "keptOne"));
 
     order.clear();
     OrvoMonoBehaviour::Initialize();

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -106,7 +106,8 @@ TEST_F(SdkTest, ABridgeThatIsDestroyedIsNoLongerCalled) {
     auto* bus = MainManager::Instance()->EventManager();
     const EventTypes heard[] = {EventTypes::LevelStart, EventTypes::LevelSuccess, EventTypes::LevelFail};
     std::vector<size_t> withBridge;
-    for (EventTypes t : heard) withBridge.push_back(bus->ListenerCount(t));
+    for (EventTypes t : heard)
+        withBridge.push_back(bus->ListenerCount(t));
     Engine::Objects::DestroyImmediate(&Sdk()->gameObject());
     for (size_t i = 0; i < std::size(heard); ++i)
         EXPECT_EQ(bus->ListenerCount(heard[i]), withBridge[i] - 1) << "event " << static_cast<int>(heard[i]);
@@ -119,7 +120,8 @@ TEST_F(SdkTest, ABridgeThatIsDestroyedIsNoLongerCalled) {
     // A bridge of its own, made after the scene's is gone, takes one listener per event again.
     auto* own = Engine::GameObject::Create("SDK")->AddComponent<SDKManager>();
     own->Initialize();
-    for (size_t i = 0; i < std::size(heard); ++i) EXPECT_EQ(bus->ListenerCount(heard[i]), withBridge[i]);
+    for (size_t i = 0; i < std::size(heard); ++i)
+        EXPECT_EQ(bus->ListenerCount(heard[i]), withBridge[i]);
     EventRunner::LevelStart();
     EXPECT_EQ(Reports("gameStarted").size(), 1u);
 }

@@ -62,7 +62,8 @@ TEST_F(SingletonTest, WithNoComponentAnywhereOneNamedObjectIsCreatedAndKept) {
 TEST_F(SingletonTest, AfterTheInstanceIsDestroyedTheLookupSearchesAgain) {
     auto* first = GameObject::Create("First")->AddComponent<GameUnit::GoneProbe>();
     ASSERT_EQ(GameUnit::GoneProbe::Instance(), first);
-    Engine::Ref<GameUnit::GoneProbe> second(GameObject::Create("Second")->AddComponent<GameUnit::GoneProbe>());
+    Engine::Ref<GameUnit::GoneProbe> second(
+        GameObject::Create("Second")->AddComponent<GameUnit::GoneProbe>());
 
     // Another one exists: it is found, and the flag stays set.
     Objects::Destroy(&first->gameObject());

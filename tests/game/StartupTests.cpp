@@ -97,7 +97,8 @@ TEST(Startup, ACatalogueThatCannotChooseALevelEndsTheStartWithItsMessage) {
     game.rt->RunFrames(30);
     EXPECT_EQ(game.rt->exitCode(), 1);
     EXPECT_NE(game.rt->failure().find("loopStartIndex"), std::string::npos) << game.rt->failure();
-    EXPECT_NE(game.rt->failure().find("Managers/LevelManager.asset.json"), std::string::npos) << game.rt->failure();
+    EXPECT_NE(game.rt->failure().find("Managers/LevelManager.asset.json"), std::string::npos)
+        << game.rt->failure();
 }
 
 TEST(Startup, WithoutAStartGestureStyleTheLevelStartsByItself) {

@@ -37,9 +37,7 @@ std::unique_ptr<UpgradeItemData> Track(float startPrice, float costPerUpdate, fl
     return track;
 }
 
-UpgradePanel* Panel() {
-    return Engine::Objects::FindObjectOfType<UpgradePanel>();
-}
+UpgradePanel* Panel() { return Engine::Objects::FindObjectOfType<UpgradePanel>(); }
 UpgradeButton* ButtonFor(const std::string& track) {
     for (auto& b : Panel()->UpgradeButtons())
         if (b->Item()->name == track) return b.Get();
@@ -118,9 +116,9 @@ TEST(Upgrade, StoredLevelsAndPricesTheTrackCannotUseReadAsNeverBought) {
         int level;
         int levelRead;
     } cases[] = {
-        {"PriceNaN", nan, 3, 3},         {"PriceInfinite", inf, 3, 3}, {"PriceMinusInfinite", -inf, 3, 3},
-        {"PricePastAnInt", 3e9f, 3, 3},  {"PriceNegative", -1e30f, 3, 3},
-        {"LevelPastAnInt", 80, INT_MAX, 0}, {"LevelPastTheTop", 80, 11, 0}, {"LevelNegative", 80, -4, 0},
+        {"PriceNaN", nan, 3, 3},        {"PriceInfinite", inf, 3, 3},    {"PriceMinusInfinite", -inf, 3, 3},
+        {"PricePastAnInt", 3e9f, 3, 3}, {"PriceNegative", -1e30f, 3, 3}, {"LevelPastAnInt", 80, INT_MAX, 0},
+        {"LevelPastTheTop", 80, 11, 0}, {"LevelNegative", 80, -4, 0},
     };
     for (const Stored& c : cases) {
         SCOPED_TRACE(c.name);

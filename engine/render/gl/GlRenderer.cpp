@@ -143,23 +143,15 @@ constexpr int kLargeBake = 96;
 constexpr const char* kFontFolder = "/usr/share/fonts/truetype/dejavu/";
 constexpr const char* kFallbackFont = "DejaVuSans";
 
-GlQuadBatch::Vertex V(glm::vec3 p, glm::vec2 uv, const glm::vec4& color) {
-    return {p, uv, color};
-}
+GlQuadBatch::Vertex V(glm::vec3 p, glm::vec2 uv, const glm::vec4& color) { return {p, uv, color}; }
 GlQuadBatch::Vertex V(glm::vec2 p, glm::vec2 uv, const glm::vec4& color) {
     return {glm::vec3(p, 0), uv, color};
 }
-GlQuadBatch::Vertex V(const ScreenDrawList::Vertex& v) {
-    return V(v.position, v.uv, v.color);
-}
+GlQuadBatch::Vertex V(const ScreenDrawList::Vertex& v) { return V(v.position, v.uv, v.color); }
 
-glm::vec4 MaterialColor(const Material* m) {
-    return m ? m->color() : glm::vec4(1);
-}
+glm::vec4 MaterialColor(const Material* m) { return m ? m->color() : glm::vec4(1); }
 
-float ViewDepth(const glm::mat4& view, const glm::vec3& world) {
-    return -(view * glm::vec4(world, 1)).z;
-}
+float ViewDepth(const glm::mat4& view, const glm::vec3& world) { return -(view * glm::vec4(world, 1)).z; }
 
 std::vector<std::u32string> SplitLines(const std::u32string& text) {
     std::vector<std::u32string> lines(1);
@@ -373,14 +365,9 @@ void GlRenderer::Clear(const Camera* camera) {
     glClearColor(background.r, background.g, background.b, background.a);
     switch (flags) {
     case CameraClearFlags::Skybox:
-    case CameraClearFlags::SolidColor:
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        break;
-    case CameraClearFlags::Depth:
-        glClear(GL_DEPTH_BUFFER_BIT);
-        break;
-    case CameraClearFlags::Nothing:
-        break;
+    case CameraClearFlags::SolidColor: glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); break;
+    case CameraClearFlags::Depth: glClear(GL_DEPTH_BUFFER_BIT); break;
+    case CameraClearFlags::Nothing: break;
     }
 }
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include <SDL.h>
 #include "engine/render/gl/GlApi.h"
+#include <SDL.h>
 
 namespace Engine {
 
