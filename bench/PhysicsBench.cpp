@@ -390,39 +390,42 @@ struct RawWorld {
 using Clock = std::chrono::steady_clock;
 double Millis(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-void BM_SceneBuildUnloadEngine(benchmark::State& state) {
-    EngineWorld w;
-    int count = int(state.range(0));
-    double build = 0, unload = 0;
+// Times building and then unloading the scene once per iteration, each phase on its own clock.
+template <class Build, class Unload>
+void TimeBuildAndUnload(benchmark::State& state, Build build, Unload unload) {
+    double buildMs = 0, unloadMs = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        Scene* scene = BuildEngineScene(*w.world, count);
+        auto built = build();
         auto t1 = Clock::now();
-        UnloadEngineScene(scene);
+        unload(built);
         auto t2 = Clock::now();
-        build += Millis(t1 - t0);
-        unload += Millis(t2 - t1);
+        buildMs += Millis(t1 - t0);
+        unloadMs += Millis(t2 - t1);
     }
-    state.counters["build_ms"] = build / double(state.iterations());
-    state.counters["unload_ms"] = unload / double(state.iterations());
+    state.counters["build_ms"] = buildMs / double(state.iterations());
+    state.counters["unload_ms"] = unloadMs / double(state.iterations());
+}
+
+void BM_SceneBuildUnloadEngine(benchmark::State& state) {
+    EngineWorld w;
+    const int count = int(state.range(0));
+    TimeBuildAndUnload(
+        state, [&] { return BuildEngineScene(*w.world, count); },
+        [](Scene* scene) { UnloadEngineScene(scene); });
 }
 BENCHMARK(BM_SceneBuildUnloadEngine)->Arg(400)->Arg(6400)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SceneBuildUnloadRaw(benchmark::State& state) {
     RawWorld raw;
-    int count = int(state.range(0));
-    double build = 0, unload = 0;
-    for (auto _ : state) {
-        auto t0 = Clock::now();
-        BuildRawScene(raw, count);
-        auto t1 = Clock::now();
-        UnloadRawScene(raw);
-        auto t2 = Clock::now();
-        build += Millis(t1 - t0);
-        unload += Millis(t2 - t1);
-    }
-    state.counters["build_ms"] = build / double(state.iterations());
-    state.counters["unload_ms"] = unload / double(state.iterations());
+    const int count = int(state.range(0));
+    TimeBuildAndUnload(
+        state,
+        [&] {
+            BuildRawScene(raw, count);
+            return &raw;
+        },
+        [](RawWorld* built) { UnloadRawScene(*built); });
 }
 BENCHMARK(BM_SceneBuildUnloadRaw)->Arg(400)->Arg(6400)->Unit(benchmark::kMillisecond)->Iterations(5);
 

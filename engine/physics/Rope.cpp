@@ -42,7 +42,9 @@ Rope::Problem Rope::Check() const {
     return {};
 }
 
-template <class T> void Rope::Accept(T& field, T old) {
+template <class T> void Rope::Assign(T& field, T value) {
+    const T old = field;
+    field = value;
     Problem p = Check();
     if (!p.field) return;
     field = old;
@@ -50,9 +52,8 @@ template <class T> void Rope::Accept(T& field, T old) {
 }
 
 void Rope::SetParticleCount(int count) {
-    int old = particleCount_;
-    particleCount_ = count;
-    Accept(particleCount_, old);
+    const int old = particleCount_;
+    Assign(particleCount_, count);
     if (count == old) return;
     rebuild_ = body_ != nullptr;
     for (auto& ref : attachments_)
@@ -62,39 +63,30 @@ void Rope::SetParticleCount(int count) {
 }
 
 void Rope::SetRestLength(float length) {
-    float old = restLength_;
-    restLength_ = length;
-    Accept(restLength_, old);
+    const float old = restLength_;
+    Assign(restLength_, length);
     if (length == old) return;
     if (length <= 0) derivedLength_ = 0;
     rebuild_ = body_ != nullptr;
 }
 
 void Rope::SetMass(float mass) {
-    float old = mass_;
-    mass_ = mass;
-    Accept(mass_, old);
+    Assign(mass_, mass);
     if (body_) Configure();
 }
 
 void Rope::SetDamping(float damping) {
-    float old = damping_;
-    damping_ = damping;
-    Accept(damping_, old);
+    Assign(damping_, damping);
     if (body_) Configure();
 }
 
 void Rope::SetStiffness(float stiffness) {
-    float old = stiffness_;
-    stiffness_ = stiffness;
-    Accept(stiffness_, old);
+    Assign(stiffness_, stiffness);
     if (body_) Configure();
 }
 
 void Rope::SetIterations(int iterations) {
-    int old = iterations_;
-    iterations_ = iterations;
-    Accept(iterations_, old);
+    Assign(iterations_, iterations);
     if (body_) Configure();
 }
 

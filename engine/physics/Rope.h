@@ -101,8 +101,9 @@ private:
         const char* text = nullptr;
     };
     Problem Check() const;
-    // Keeps the new value of a setter when the fields are sound; otherwise restores `old` and throws.
-    template <class T> void Accept(T& field, T old);
+    // Sets a field from a setter and keeps it when every field is still sound; otherwise puts the
+    // old value back and throws std::invalid_argument naming the field.
+    template <class T> void Assign(T& field, T value);
 
     void Register(RopeParticleAttachment* attachment);
     void Unregister(RopeParticleAttachment* attachment);

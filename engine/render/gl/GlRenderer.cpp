@@ -344,16 +344,7 @@ void GlRenderer::PresentWorldTarget(int widthPx, int heightPx) {
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    unlit_.Use();
-    const glm::mat4 pixels =
-        glm::ortho(0.f, static_cast<float>(widthPx), 0.f, static_cast<float>(heightPx), -1.f, 1.f);
-    glUniformMatrix4fv(unlitUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(pixels));
-    const auto w = static_cast<float>(widthPx), h = static_cast<float>(heightPx);
-    const glm::vec4 white(1);
-    batch_.SetTexture(target_.color);
-    batch_.AddQuad(V(glm::vec2(0, 0), {0, 0}, white), V(glm::vec2(w, 0), {1, 0}, white),
-                   V(glm::vec2(w, h), {1, 1}, white), V(glm::vec2(0, h), {0, 1}, white));
-    batch_.Flush();
+    DrawScreenQuad(widthPx, heightPx, target_.color, glm::vec4(1), glm::vec4(1));
     glEnable(GL_BLEND);
 }
 
@@ -379,17 +370,20 @@ void GlRenderer::DrawBackground(int widthPx, int heightPx) {
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
+    DrawScreenQuad(widthPx, heightPx, whiteTexture_, background->bottomColor(), background->topColor());
+    glDepthMask(GL_TRUE);
+}
+
+void GlRenderer::DrawScreenQuad(int widthPx, int heightPx, GLuint texture, const glm::vec4& bottom,
+                                const glm::vec4& top) {
     unlit_.Use();
-    const glm::mat4 pixels =
-        glm::ortho(0.f, static_cast<float>(widthPx), 0.f, static_cast<float>(heightPx), -1.f, 1.f);
-    glUniformMatrix4fv(unlitUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(pixels));
-    const glm::vec4 top = background->topColor(), bottom = background->bottomColor();
     const auto w = static_cast<float>(widthPx), h = static_cast<float>(heightPx);
-    batch_.SetTexture(whiteTexture_);
+    const glm::mat4 pixels = glm::ortho(0.f, w, 0.f, h, -1.f, 1.f);
+    glUniformMatrix4fv(unlitUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(pixels));
+    batch_.SetTexture(texture);
     batch_.AddQuad(V(glm::vec2(0, 0), {0, 0}, bottom), V(glm::vec2(w, 0), {1, 0}, bottom),
                    V(glm::vec2(w, h), {1, 1}, top), V(glm::vec2(0, h), {0, 1}, top));
     batch_.Flush();
-    glDepthMask(GL_TRUE);
 }
 
 void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjection,

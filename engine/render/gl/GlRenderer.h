@@ -109,6 +109,9 @@ private:
     // The enabled GradientBackground over the whole frame, before anything else, so the world is
     // drawn over its sky.
     void DrawBackground(int widthPx, int heightPx);
+    // One textured quad over the whole frame in pixels, its colours blended from bottom to top.
+    void DrawScreenQuad(int widthPx, int heightPx, GLuint texture, const glm::vec4& bottom,
+                        const glm::vec4& top);
     // Opaque meshes, then the lines (so see-through water still tints what lies under it), then
     // see-through meshes.
     void DrawMeshes(const Camera& camera, const glm::mat4& viewProjection,
