@@ -75,3 +75,22 @@ soak: deps
 	cmake --preset asan >/dev/null
 	cmake --build --preset asan -j $(JOBS) --target tidewick
 	@TIDEWICK=build/asan/tidewick scripts/soak --levels $(SOAK_LEVELS)
+
+# The lane step of our engine against the same lane in Godot 3 (installs godot3-server when it is
+# missing), LANE_REPEATS interleaved runs of each LANE_COINS count; not part of CI.
+LANE_COINS ?= 400 1600 6400
+LANE_REPEATS ?= 5
+
+.PHONY: bench-peers
+bench-peers: deps
+	@JOBS=$(JOBS) bench/peers/run-lane --repeats $(LANE_REPEATS) $(LANE_COINS)
+
+# What the window really plays: a short autopilot run in the window (SDL's offscreen driver where
+# there is no display) with OpenAL Soft writing its mix to build/audio-check/mix.wav, then the table
+# of when each sound starts, at what pitch and level, and whether the mix clips (AUDIO_LEVELS,
+# default 1). Fails on clipping or on a pitch that breaks the audio table's rules.
+AUDIO_LEVELS ?= 1
+
+.PHONY: audio-check
+audio-check: build-release
+	@python3 tools/audio_capture.py capture --tidewick build/release/tidewick --levels $(AUDIO_LEVELS) --out build/audio-check

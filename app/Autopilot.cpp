@@ -44,22 +44,23 @@ constexpr float kReelZone = 10.f;
 
 glm::vec2 Pixel(glm::vec2 p) { return {std::round(p.x), std::round(p.y)}; }
 
-std::vector<glm::vec3> BigObjectsSeen() {
-    std::vector<glm::vec3> out;
-    Engine::Scene* scene = ScreenReader::LevelScene();
-    if (!scene) return out;
-    for (Engine::GameObject* object : ScreenReader::BigObjects(*scene)) {
-        glm::vec3 p = object->transform().position();
-        if (ScreenReader::InView(p)) out.push_back(p);
-    }
-    return out;
-}
-
 std::string Title(const Engine::GameObject& button) {
     Engine::Transform* title = button.transform().Find("Title");
     return title ? ScreenReader::Label(&title->gameObject()) : std::string();
 }
 } // namespace
+
+const std::vector<glm::vec3>& Autopilot::BigObjectsSeen() const {
+    seen_.clear();
+    Engine::Scene* scene = ScreenReader::LevelScene();
+    if (!scene) return seen_;
+    ScreenReader::BigObjects(*scene, bigObjects_);
+    for (Engine::GameObject* object : bigObjects_) {
+        glm::vec3 p = object->transform().position();
+        if (ScreenReader::InView(p)) seen_.push_back(p);
+    }
+    return seen_;
+}
 
 void Autopilot::Press(glm::vec2 at) {
     finger_ = Pixel(at);
@@ -88,10 +89,10 @@ void Autopilot::Tap(glm::vec2 at) {
 
 void Autopilot::Step(int64_t nextFrame) {
     nextFrame_ = nextFrame;
-    frame_ = {};
+    frame_.Clear();
     const float now = Engine::Time::time();
     if (!HandleTap() && !HandleWinPanel(now) && !HandlePrompt(now)) Steer(now);
-    if (!frame_.empty()) Engine::InputSystem::Current()->SetScript(frame_);
+    if (!frame_.empty()) Engine::InputSystem::Current()->SwapScript(frame_);
 }
 
 bool Autopilot::HandleTap() {
@@ -123,7 +124,8 @@ bool Autopilot::HandleWinPanel(float now) {
 }
 
 bool Autopilot::HandlePrompt(float now) {
-    Engine::GameObject* prompt = ScreenReader::Hud("GamePanel/StartPrompt");
+    if (!prompt_) prompt_ = Engine::Ref<Engine::GameObject>(ScreenReader::Hud("GamePanel/StartPrompt"));
+    Engine::GameObject* prompt = prompt_.Get();
     const bool up =
         prompt && prompt->activeInHierarchy() && ScreenReader::Shown(ScreenReader::Hud("GamePanel"));
     if (!up) {

@@ -7,6 +7,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/Ref.h"
 #include "engine/input/ScriptedInput.h"
 
 namespace Engine {
@@ -53,7 +54,14 @@ private:
     Engine::GameObject* ChooseUpgrade() const;
     glm::vec2 AimPoint() const;
     glm::vec2 DragStartPoint() const;
+    // The big objects still in the water that the camera shows, where they are. Read every frame
+    // into buffers kept from frame to frame.
+    const std::vector<glm::vec3>& BigObjectsSeen() const;
 
+    mutable std::vector<Engine::GameObject*> bigObjects_;
+    mutable std::vector<glm::vec3> seen_;
+    // Looked up again only once it is gone.
+    Engine::Ref<Engine::GameObject> prompt_;
     Engine::ScriptedInput frame_;
     Engine::ScriptedInput recording_;
     int64_t nextFrame_ = 0;

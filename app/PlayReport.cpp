@@ -39,20 +39,8 @@ int LayoutIndex(const Engine::Scene& scene) {
     return -1;
 }
 
-// The upgrade buttons as the HUD shows them: title and level label of each.
-std::vector<std::pair<std::string, int>> UpgradeLabels() {
-    std::vector<std::pair<std::string, int>> out;
-    Engine::GameObject* panel = ScreenReader::Hud("GamePanel/Upgrades");
-    if (!panel) return out;
-    for (Engine::Transform* button : panel->transform().children()) {
-        Engine::Transform* title = button->Find("Title");
-        Engine::Transform* level = button->Find("Level");
-        if (!title || !level) continue;
-        out.emplace_back(ScreenReader::Label(&title->gameObject()),
-                         ScreenReader::Number(&level->gameObject()));
-    }
-    return out;
-}
+// A round's earnings are kept per round; room for a long level's rounds is made when it opens.
+constexpr size_t kRoundsRoom = 256;
 } // namespace
 
 int PlayReport::Level::UpgradesBought() const {
@@ -79,10 +67,12 @@ void PlayReport::Observe() {
     if (!inLevel_) return;
     Level& level = levels_.back();
     if (!level.won) {
+        ReadStore();
+        FindHud();
         WatchMoney(level);
         WatchUpgrades(level);
         WatchRounds(level);
-        if (Engine::Preferences::GetInt(kLevelKey, 0) >= level.number) {
+        if (storedLevel_ >= level.number) {
             level.won = true;
             StopClocks(level);
             int caught = 0;
@@ -106,16 +96,64 @@ void PlayReport::OpenLevel(Engine::Scene& scene) {
     level.number = Engine::Preferences::GetInt(kLevelKey, 0) + 1;
     level.scene = scene.name();
     level.layout = LayoutIndex(scene);
+    level.roundEarnings.reserve(kRoundsRoom);
     level.roundEarnings.push_back(0);
-    levels_.push_back(level);
+    levels_.push_back(std::move(level));
     levelStart_ = Engine::Time::time();
     wallStart_ = std::chrono::steady_clock::now();
     bigObjects_.clear();
     for (Engine::GameObject* object : ScreenReader::BigObjects(scene))
         bigObjects_.emplace_back(object);
     money_ = Engine::Preferences::GetInt(kMoneyKey, 0);
-    shownLevels_ = UpgradeLabels();
+    prompt_.Reset();
+    upgradesPanel_.Reset();
+    FindHud();
+    ReadUpgradeLabels(shownLevels_);
     promptWasUp_ = false;
+}
+
+void PlayReport::ReadStore() {
+    const uint64_t revision = Engine::Preferences::revision();
+    if (revision == storeRevision_) return;
+    storeRevision_ = revision;
+    storedLevel_ = Engine::Preferences::GetInt(kLevelKey, 0);
+    storedMoney_ = Engine::Preferences::GetInt(kMoneyKey, 0);
+}
+
+void PlayReport::FindHud() {
+    if (!prompt_) prompt_ = Engine::Ref<Engine::GameObject>(ScreenReader::Hud("GamePanel/StartPrompt"));
+    Engine::GameObject* panel = upgradesPanel_.Get();
+    if (!panel) {
+        panel = ScreenReader::Hud("GamePanel/Upgrades");
+        upgradesPanel_ = Engine::Ref<Engine::GameObject>(panel);
+        upgradeButtons_.clear();
+        upgradesPanelChildren_ = 0;
+        if (!panel) return;
+    }
+    const auto& children = panel->transform().children();
+    bool current = children.size() == upgradesPanelChildren_;
+    for (const UpgradeButton& button : upgradeButtons_)
+        current = current && button.title && button.level;
+    if (current) return;
+    upgradeButtons_.clear();
+    upgradesPanelChildren_ = children.size();
+    for (Engine::Transform* button : children) {
+        Engine::Transform* title = button->Find("Title");
+        Engine::Transform* level = button->Find("Level");
+        if (title && level) upgradeButtons_.push_back({&title->gameObject(), &level->gameObject()});
+    }
+}
+
+void PlayReport::ReadUpgradeLabels(std::vector<std::pair<std::string, int>>& out) const {
+    out.resize(upgradeButtons_.size());
+    size_t n = 0;
+    for (const UpgradeButton& button : upgradeButtons_) {
+        if (!button.title || !button.level) continue;
+        out[n].first.assign(ScreenReader::Text(button.title.Get()));
+        out[n].second = ScreenReader::Number(button.level.Get());
+        ++n;
+    }
+    out.resize(n);
 }
 
 void PlayReport::CloseLevel() {
@@ -132,7 +170,7 @@ void PlayReport::StopClocks(Level& level) const {
 }
 
 void PlayReport::WatchMoney(Level& level) {
-    const int64_t money = Engine::Preferences::GetInt(kMoneyKey, 0);
+    const int64_t money = storedMoney_;
     if (money > money_) {
         level.moneyEarned += money - money_;
         level.roundEarnings.back() += money - money_;
@@ -143,8 +181,8 @@ void PlayReport::WatchMoney(Level& level) {
 }
 
 void PlayReport::WatchUpgrades(Level& level) {
-    auto labels = UpgradeLabels();
-    for (auto& [title, shown] : labels) {
+    ReadUpgradeLabels(labels_);
+    for (auto& [title, shown] : labels_) {
         int before = 0;
         for (auto& [t, n] : shownLevels_)
             if (t == title) before = n;
@@ -157,12 +195,12 @@ void PlayReport::WatchUpgrades(Level& level) {
             }
         if (!counted) level.upgrades.emplace_back(title, shown - before);
     }
-    shownLevels_ = std::move(labels);
+    std::swap(shownLevels_, labels_);
 }
 
 void PlayReport::WatchRounds(Level& level) {
     // The start prompt goes away when a cast begins: one round each time.
-    Engine::GameObject* prompt = ScreenReader::Hud("GamePanel/StartPrompt");
+    Engine::GameObject* prompt = prompt_.Get();
     const bool up = prompt && prompt->activeInHierarchy();
     if (promptWasUp_ && !up) {
         ++level.rounds;

@@ -59,9 +59,21 @@ public:
     std::string Write(const std::string& path) const;
 
 private:
+    // An upgrade button's two labels on the HUD.
+    struct UpgradeButton {
+        Engine::Ref<Engine::GameObject> title;
+        Engine::Ref<Engine::GameObject> level;
+    };
+
     void OpenLevel(Engine::Scene& scene);
     void CloseLevel();
     void StopClocks(Level& level) const;
+    // Reads the stored progress and wallet again when the store has changed since the last read.
+    void ReadStore();
+    // Finds the HUD objects read every frame, again only once one is gone or the buttons changed.
+    void FindHud();
+    // The upgrade buttons' titles and levels as the HUD shows them, written over `out` in place.
+    void ReadUpgradeLabels(std::vector<std::pair<std::string, int>>& out) const;
     void WatchMoney(Level& level);
     void WatchUpgrades(Level& level);
     void WatchRounds(Level& level);
@@ -80,6 +92,18 @@ private:
     int64_t money_ = 0;
     bool promptWasUp_ = false;
     std::vector<std::pair<std::string, int>> shownLevels_;
+    // This frame's labels; swapped with shownLevels_, so both keep their room from frame to frame.
+    std::vector<std::pair<std::string, int>> labels_;
+
+    // What the store held at its last change, read once per change rather than every frame.
+    uint64_t storeRevision_ = ~uint64_t(0);
+    int storedLevel_ = 0;
+    int64_t storedMoney_ = 0;
+
+    Engine::Ref<Engine::GameObject> prompt_;
+    Engine::Ref<Engine::GameObject> upgradesPanel_;
+    size_t upgradesPanelChildren_ = 0;
+    std::vector<UpgradeButton> upgradeButtons_;
 };
 
 } // namespace App

@@ -64,13 +64,15 @@ std::optional<glm::vec2> ScreenReader::PressPoint(const Engine::GameObject* obje
 
 bool ScreenReader::OverUi(glm::vec2 point) { return Engine::UiRaycast::IsPointerOverUI(point); }
 
-std::string ScreenReader::Label(const Engine::GameObject* object) {
+std::string ScreenReader::Label(const Engine::GameObject* object) { return std::string(Text(object)); }
+
+std::string_view ScreenReader::Text(const Engine::GameObject* object) {
     auto* text = object ? object->GetComponent<Engine::Text>() : nullptr;
-    return text ? text->text : std::string();
+    return text ? std::string_view(text->text) : std::string_view();
 }
 
 int ScreenReader::Number(const Engine::GameObject* object) {
-    std::string text = Label(object);
+    const std::string_view text = Text(object);
     int value = -1;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size() ? value : -1;
@@ -86,11 +88,19 @@ Engine::Scene* ScreenReader::LevelScene() {
 
 std::vector<Engine::GameObject*> ScreenReader::BigObjects(const Engine::Scene& scene) {
     std::vector<Engine::GameObject*> out;
-    const int layer = Engine::LayerMask::NameToLayer("BigObject");
-    if (layer < 0) return out;
-    for (Engine::GameObject* root : scene.GetRootGameObjects())
-        CollectBigObjects(*root, layer, out);
+    BigObjects(scene, out);
     return out;
+}
+
+void ScreenReader::BigObjects(const Engine::Scene& scene, std::vector<Engine::GameObject*>& out) {
+    out.clear();
+    const int layer = Engine::LayerMask::NameToLayer("BigObject");
+    if (layer < 0) return;
+    // Kept between calls: the autopilot looks every frame.
+    thread_local std::vector<Engine::GameObject*> roots;
+    scene.GetRootGameObjects(roots);
+    for (Engine::GameObject* root : roots)
+        CollectBigObjects(*root, layer, out);
 }
 
 Engine::GameObject* ScreenReader::Magnet() { return Engine::Objects::FindWithTag("Magnet"); }

@@ -1,6 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -31,14 +32,18 @@ public:
     // Whether a finger at `point` would press the button on `object` (or on one of its parents).
     static bool Presses(glm::vec2 point, const Engine::GameObject* object);
     static bool OverUi(glm::vec2 point);
-    // The text of a label, or its number (-1 when it shows none).
+    // The text of a label, or its number (-1 when it shows none). Text reads it in place, valid
+    // until the label changes.
     static std::string Label(const Engine::GameObject* object);
+    static std::string_view Text(const Engine::GameObject* object);
     static int Number(const Engine::GameObject* object);
 
     // The level scene that is loaded, if any: one of the catalogue's scenes.
     static Engine::Scene* LevelScene();
     // The big objects still in the water of `scene`: active objects on the "BigObject" layer.
     static std::vector<Engine::GameObject*> BigObjects(const Engine::Scene& scene);
+    // The same, written over `out`, whose room is kept.
+    static void BigObjects(const Engine::Scene& scene, std::vector<Engine::GameObject*>& out);
     // The magnet (the object tagged "Magnet").
     static Engine::GameObject* Magnet();
     // Screen pixels of a world point through the main camera, when it lies in view.

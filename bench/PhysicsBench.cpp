@@ -1,8 +1,32 @@
-// The lane scene: 400 coins resting in rows on a floor, a magnet moving over them that pulls every
-// coin within 8 m each physics step. Run through the engine and on the physics library directly
-// with the same bodies, so the engine's own cost per step can be read off.
+// The lane, built the same way through the engine and on the physics library alone, so that the
+// engine's own cost per step can be read off (BM_LaneEngineStep/N against BM_LaneRawStep/N):
+//
+//  - Gravity (0, -9.81, 0); one fixed step of 0.02 s per iteration, one substep (the library is
+//    stepped with stepSimulation(0.02, 0)); 100 warm-up steps, then 500 timed steps.
+//  - Floor: one static box, 40 m wide (x), 1 m thick, (rows + 20) m long (z), its top face at y = 0,
+//    centred under the coins; layer "Lane" (library group 1 << 11, mask 1 << 8).
+//  - Coins: N bodies (the argument, a multiple of 20), each a sphere of radius 0.3 m, mass 1, drag 1
+//    (library linear damping 1 - (1 + 1 * 0.02)^(-1/0.02)), angular drag 0.05 (the same formula),
+//    gravity on, no freezes; layer "Coin" (group 1 << 8, mask 1 << 11: coins touch the floor and
+//    not each other). 20 coins to a row across x = 0..19, N / 20 rows along z = 0, 1, 2, ...,
+//    1 m apart, centres at y = 0.3 (resting on the floor).
+//  - Magnet: not a body. Its centre C at step s (counted from 0 at the first warm-up step),
+//    t = s * 0.02: x = 9.5 + 3 sin(t), y = 0.3, z = L - p with L = rows - 1, p = (4t mod 2L),
+//    folded back (p > L gives p = 2L - p): it runs from the far row to z = 0 at 4 m/s and back,
+//    weaving 3 m to either side. With rows = 5 (N = 100) L is 4.
+//  - Force law, the game's field at Magnet upgrade 2: radius R = 8 m, strength M = 3, a coin's
+//    ForceMultiplier F = 25. Every step, before the physics step, each coin whose sphere overlaps
+//    the sphere of radius R around C (centre distance <= R + 0.3) gets the continuous force
+//    normalised(C - P) * M * |R - d| * F, P the coin's centre, d = |C - P|, the direction the full
+//    3-vector (no force when d <= 1e-5), and is woken.
+//  - Query per step: one sphere query of radius R around C on the coin layer only (the library
+//    runs btDbvtBroadphase::aabbTest over C +- (R + 0.3), filters the coin group and tests centre
+//    distances), its results kept in a vector reserved up front.
+//  - The library side is its default setup: btDefaultCollisionConfiguration, btCollisionDispatcher,
+//    btDbvtBroadphase, btSequentialImpulseConstraintSolver, btDiscreteDynamicsWorld.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -38,11 +62,13 @@ std::atomic<long> physicsAllocs{0};
 namespace {
 using namespace Engine;
 
-constexpr int kRows = 20;
+constexpr int kLaneWidth = 20;
+constexpr int kDefaultLaneCoins = 400;
 constexpr float kSpacing = 1.0f;
 constexpr float kCoinRadius = 0.3f;
 constexpr float kMagnetRadius = 8.f;
-constexpr float kPull = 0.2f;
+constexpr float kMagnetStrength = 3.f;
+constexpr float kCoinForceMultiplier = 25.f;
 constexpr float kCoinDrag = 1.f;
 constexpr float kStep = 0.02f;
 constexpr int kWarmupSteps = 100;
@@ -58,34 +84,49 @@ struct InstallPhysicsHook {
     InstallPhysicsHook() { btAlignedAllocSetCustom(CountedPhysicsAlloc, CountedPhysicsFree); }
 } installPhysicsHook;
 
+int LaneRows(int coins) { return std::max(1, coins / kLaneWidth); }
+
 glm::vec3 CoinPosition(int i) {
-    return {float(i % kRows) * kSpacing, kCoinRadius, float(i / kRows) * kSpacing};
+    return {float(i % kLaneWidth) * kSpacing, kCoinRadius, float(i / kLaneWidth) * kSpacing};
 }
-// The magnet circles the middle of the lane, a little under one turn every 9 seconds. The pull is
-// gentle, so the coins drift towards it rather than piling up under it, as they do in play before
-// they are reeled in.
-glm::vec3 MagnetAt(long step) {
-    float t = float(step) * kStep * 0.7f;
-    float mid = (kRows - 1) * kSpacing * 0.5f;
-    return {mid + 4.f * std::cos(t), kCoinRadius, mid + 4.f * std::sin(t)};
+
+glm::vec3 FloorCentre(int coins) {
+    return {(kLaneWidth - 1) * kSpacing * 0.5f, -0.5f, (float(LaneRows(coins)) - 1.f) * kSpacing * 0.5f};
+}
+glm::vec3 FloorSize(int coins) { return {40.f, 1.f, float(LaneRows(coins)) + 20.f}; }
+
+// The magnet is carried back along the lane to the rod and out again, weaving across it as the
+// player steers, so it keeps waking coins that have come to rest.
+glm::vec3 MagnetAt(long step, int coins) {
+    const float t = float(step) * kStep;
+    const float length = std::max((float(LaneRows(coins)) - 1.f) * kSpacing, 1.f);
+    float along = std::fmod(t * 4.f, 2.f * length);
+    if (along > length) along = 2.f * length - along;
+    return {(kLaneWidth - 1) * kSpacing * 0.5f + 3.f * std::sin(t), kCoinRadius, length - along};
+}
+
+// The field's pull on a coin at `coin` from a magnet at `at`, or none when it sits on the centre.
+glm::vec3 FieldForce(const glm::vec3& at, const glm::vec3& coin) {
+    const glm::vec3 toCentre = at - coin;
+    const float d = std::sqrt(toCentre.x * toCentre.x + toCentre.y * toCentre.y + toCentre.z * toCentre.z);
+    if (d <= 1e-5f) return glm::vec3(0);
+    return toCentre * (kMagnetStrength * std::fabs(kMagnetRadius - d) * kCoinForceMultiplier / d);
 }
 
 // The game side of the lane: pulls what the sphere finds, every physics step.
 struct Magnet : Component {
     uint32_t mask = 0;
+    int coins = 0;
     long step = 0;
     std::vector<Collider*> found;
     size_t lastHits = 0;
     void FixedUpdate() override {
-        glm::vec3 at = MagnetAt(step++);
+        glm::vec3 at = MagnetAt(step++, coins);
         Physics::OverlapSphereNonAlloc(at, kMagnetRadius, found, mask);
         lastHits = found.size();
         for (Collider* c : found)
-            if (Rigidbody* rb = c->attachedRigidbody()) {
-                glm::vec3 d = at - rb->position();
-                float len = std::sqrt(d.x * d.x + d.z * d.z);
-                if (len > 1e-4f) rb->AddForce(glm::vec3(d.x, 0, d.z) * (kPull / len));
-            }
+            if (Rigidbody* rb = c->attachedRigidbody())
+                rb->AddForce(FieldForce(at, c->transform().position()));
     }
 };
 
@@ -93,8 +134,9 @@ struct EngineLane {
     std::unique_ptr<Runtime> rt;
     PhysicsWorld* world = nullptr;
     Magnet* magnet = nullptr;
+    int coins = 0;
 
-    explicit EngineLane(bool withMagnet, bool withLine = false) {
+    explicit EngineLane(int count, bool withMagnet, bool withLine = false) : coins(count) {
         RuntimeOptions options;
         options.headlessFrameTime = kStep;
         RegisterPhysicsTypes();
@@ -104,10 +146,10 @@ struct EngineLane {
         SceneManager::CreateScene("Lane");
         auto* floor = GameObject::Create("Floor");
         floor->SetLayer(LayerMask::NameToLayer("Lane"));
-        floor->transform().SetPosition({10, -0.5f, 10});
-        floor->AddComponent<BoxCollider>()->SetSize({60, 1, 60});
+        floor->transform().SetPosition(FloorCentre(coins));
+        floor->AddComponent<BoxCollider>()->SetSize(FloorSize(coins));
         int coinLayer = LayerMask::NameToLayer("Coin");
-        for (int i = 0; i < kRows * kRows; ++i) {
+        for (int i = 0; i < coins; ++i) {
             auto* coin = GameObject::Create("Coin");
             coin->SetLayer(coinLayer);
             coin->transform().SetPosition(CoinPosition(i));
@@ -118,7 +160,8 @@ struct EngineLane {
         if (withMagnet) {
             magnet = GameObject::Create("Magnet")->AddComponent<Magnet>();
             magnet->mask = 1u << coinLayer;
-            magnet->found.reserve(512);
+            magnet->coins = coins;
+            magnet->found.reserve(size_t(coins) + 16);
         }
         if (withLine) AddLine();
         rt->RunFrames(kWarmupSteps);
@@ -126,7 +169,7 @@ struct EngineLane {
 
     // The fishing line over the lane: a rope from a rod tip to a weight that swings on it.
     void AddLine() {
-        float mid = (kRows - 1) * kSpacing * 0.5f;
+        float mid = (kLaneWidth - 1) * kSpacing * 0.5f;
         auto* tip = GameObject::Create("Tip");
         tip->transform().SetPosition({mid, 8, mid});
         auto* weight = GameObject::Create("Weight");
@@ -159,11 +202,12 @@ struct RawLane {
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
-    btBoxShape floorShape{btVector3(30, 0.5f, 30)};
+    btBoxShape floorShape;
     btSphereShape coinShape{kCoinRadius};
     std::unique_ptr<btRigidBody> floor;
     std::vector<std::unique_ptr<btRigidBody>> coins;
     std::vector<btRigidBody*> found;
+    int count = 0;
     long step = 0;
 
     struct Gather : btBroadphaseAabbCallback {
@@ -179,16 +223,22 @@ struct RawLane {
         }
     };
 
-    explicit RawLane(bool coinsCollide) {
+    static btVector3 HalfFloor(int coins) {
+        const glm::vec3 s = FloorSize(coins) * 0.5f;
+        return {s.x, s.y, s.z};
+    }
+
+    RawLane(int coinCount, bool coinsCollide) : floorShape(HalfFloor(coinCount)), count(coinCount) {
         world.setGravity(btVector3(0, -9.81f, 0));
         btRigidBody::btRigidBodyConstructionInfo floorInfo(0, nullptr, &floorShape);
-        floorInfo.m_startWorldTransform.setOrigin(btVector3(10, -0.5f, 10));
+        const glm::vec3 fc = FloorCentre(count);
+        floorInfo.m_startWorldTransform.setOrigin(btVector3(fc.x, fc.y, fc.z));
         floor = std::make_unique<btRigidBody>(floorInfo);
         world.addRigidBody(floor.get(), kFloorGroup, kCoinGroup);
         btVector3 inertia;
         coinShape.calculateLocalInertia(1, inertia);
         float damping = 1.f - std::pow(1.f + kCoinDrag * kStep, -1.f / kStep);
-        for (int i = 0; i < kRows * kRows; ++i) {
+        for (int i = 0; i < count; ++i) {
             btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &coinShape, inertia);
             glm::vec3 p = CoinPosition(i);
             info.m_startWorldTransform.setOrigin(btVector3(p.x, p.y, p.z));
@@ -197,7 +247,7 @@ struct RawLane {
             coins.push_back(std::make_unique<btRigidBody>(info));
             world.addRigidBody(coins.back().get(), kCoinGroup, kFloorGroup | (coinsCollide ? kCoinGroup : 0));
         }
-        found.reserve(512);
+        found.reserve(size_t(count) + 16);
         for (int i = 0; i < kWarmupSteps; ++i)
             Step();
     }
@@ -207,7 +257,7 @@ struct RawLane {
         world.removeRigidBody(floor.get());
     }
     [[gnu::noinline]] void Step() {
-        glm::vec3 m = MagnetAt(step++);
+        glm::vec3 m = MagnetAt(step++, count);
         btVector3 at(m.x, m.y, m.z);
         btVector3 r(kMagnetRadius + kCoinRadius, kMagnetRadius + kCoinRadius, kMagnetRadius + kCoinRadius);
         found.clear();
@@ -216,10 +266,9 @@ struct RawLane {
         gather.center = at;
         broadphase.aabbTest(at - r, at + r, gather);
         for (btRigidBody* b : found) {
-            btVector3 d = at - b->getWorldTransform().getOrigin();
-            d.setY(0);
-            float len = d.length();
-            if (len > 1e-4f) b->applyCentralForce(d * (kPull / len));
+            const btVector3& o = b->getWorldTransform().getOrigin();
+            const glm::vec3 f = FieldForce(m, {o.x(), o.y(), o.z()});
+            b->applyCentralForce(btVector3(f.x, f.y, f.z));
             b->activate();
         }
         world.stepSimulation(kStep, 0);
@@ -233,29 +282,41 @@ void ReportAllocs(benchmark::State& state, long heapBefore, long physicsBefore) 
 }
 
 void BM_LaneEngineStep(benchmark::State& state) {
-    EngineLane lane(true);
+    EngineLane lane(int(state.range(0)), true);
     long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
     for (auto _ : state)
         lane.rt->Frame();
     ReportAllocs(state, heap, phys);
     state.counters["hits"] = double(lane.magnet->lastHits);
 }
-BENCHMARK(BM_LaneEngineStep)->Unit(benchmark::kMicrosecond)->Iterations(kTimedSteps);
+BENCHMARK(BM_LaneEngineStep)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1600)
+    ->Arg(6400)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kTimedSteps);
 
 void BM_LaneRawStep(benchmark::State& state) {
-    RawLane lane(false);
+    RawLane lane(int(state.range(0)), false);
     long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
     for (auto _ : state)
         lane.Step();
     ReportAllocs(state, heap, phys);
     state.counters["hits"] = double(lane.found.size());
 }
-BENCHMARK(BM_LaneRawStep)->Unit(benchmark::kMicrosecond)->Iterations(kTimedSteps);
+BENCHMARK(BM_LaneRawStep)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1600)
+    ->Arg(6400)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(kTimedSteps);
 
 // Why the collision matrix keeps coins from touching each other: with coin-coin contacts every
 // pile the magnet gathers becomes a large contact island.
 void BM_LaneRawStepCoinsCollide(benchmark::State& state) {
-    RawLane lane(true);
+    RawLane lane(kDefaultLaneCoins, true);
     for (auto _ : state)
         lane.Step();
     state.counters["hits"] = double(lane.found.size());
@@ -264,7 +325,7 @@ BENCHMARK(BM_LaneRawStepCoinsCollide)->Unit(benchmark::kMicrosecond)->Iterations
 
 // The magnet and the physics step by themselves, without the rest of the frame loop around them.
 void BM_LaneEnginePhysicsStepOnly(benchmark::State& state) {
-    EngineLane lane(true);
+    EngineLane lane(kDefaultLaneCoins, true);
     long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
     for (auto _ : state) {
         lane.magnet->FixedUpdate();
@@ -276,7 +337,7 @@ BENCHMARK(BM_LaneEnginePhysicsStepOnly)->Unit(benchmark::kMicrosecond)->Iteratio
 
 // The lane with the line in it: what one rope (the default 16 particles, 64 solver passes) adds.
 void BM_LaneEngineStepWithRope(benchmark::State& state) {
-    EngineLane lane(true, true);
+    EngineLane lane(kDefaultLaneCoins, true, true);
     long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
     for (auto _ : state)
         lane.rt->Frame();
@@ -285,11 +346,11 @@ void BM_LaneEngineStepWithRope(benchmark::State& state) {
 BENCHMARK(BM_LaneEngineStepWithRope)->Unit(benchmark::kMicrosecond)->Iterations(kTimedSteps);
 
 void BM_LaneSphereQuery(benchmark::State& state) {
-    EngineLane lane(false);
+    EngineLane lane(kDefaultLaneCoins, false);
     std::vector<Collider*> found;
     found.reserve(512);
     uint32_t mask = LayerMask::GetMask({"Coin"});
-    float mid = (kRows - 1) * kSpacing * 0.5f;
+    float mid = (kLaneWidth - 1) * kSpacing * 0.5f;
     glm::vec3 at{mid, kCoinRadius, mid};
     long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
     for (auto _ : state) {

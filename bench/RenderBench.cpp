@@ -1,12 +1,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <epoxy/gl.h>
 
+#include "engine/core/Log.h"
 #include "engine/core/Screen.h"
+#include "engine/prefs/Preferences.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
@@ -17,6 +21,7 @@
 #include "engine/runtime/EngineTypes.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
@@ -26,6 +31,10 @@
 #include "engine/ui/UiDrawList.h"
 
 #include "bench/AllocationCounter.h"
+#include "game/core/GameTypes.h"
+#include "game/gameplay/Collectable.h"
+#include "game/gameplay/GameFlowManager.h"
+#include "game/ui/MenuManager.h"
 
 namespace {
 
@@ -137,5 +146,141 @@ BENCHMARK(BM_RenderFrame)
     ->Args({1000, 1000, 540})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RenderFrameHalfScale)->Args({1000, 1000, 540})->Unit(benchmark::kMicrosecond);
+
+// ---- the first level as a player sees it -------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLevelWidth = 540;
+constexpr int kLevelHeight = 960;
+// Frames drawn before timing: every upload, atlas and buffer is made by then.
+constexpr int kWarmupFrames = 30;
+constexpr int kTimedFrames = 300;
+constexpr const char* kIncomeLevelKey = "Incomelvl";
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+    std::nth_element(v.begin(), mid, v.end());
+    return *mid;
+}
+double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+// The window's render step inside the frame loop, finished before its clock stops, with what it
+// cost and allocated kept per frame in storage made before timing.
+class TimedRender final : public Engine::System {
+public:
+    TimedRender(Engine::GlRenderer* renderer, Engine::RenderSettings* settings)
+        : renderer_(renderer), inner_(renderer, Engine::UiDrawList::Build, settings) {
+        renderUs.reserve(kTimedFrames);
+        rendererCpuUs.reserve(kTimedFrames);
+    }
+    const char* name() const override { return "TimedRender"; }
+    void Render() override {
+        const long before = Bench::HeapAllocations();
+        const auto began = Clock::now();
+        inner_.Render();
+        glFinish();
+        const double took = std::chrono::duration<double, std::micro>(Clock::now() - began).count();
+        if (!recording) return;
+        allocs += Bench::HeapAllocations() - before;
+        if (renderUs.size() < renderUs.capacity()) {
+            renderUs.push_back(took);
+            rendererCpuUs.push_back(renderer_->frameCpuSeconds() * 1e6);
+        }
+    }
+
+    bool recording = false;
+    long allocs = 0;
+    std::vector<double> renderUs;
+    std::vector<double> rendererCpuUs;
+
+private:
+    Engine::GlRenderer* renderer_;
+    Engine::GlRenderSystem inner_;
+};
+
+bool PromptUp() {
+    auto* menu = Engine::Objects::FindObjectOfType<Orvo::Managers::MenuManager>();
+    auto* flow = Engine::Objects::FindObjectOfType<Orvo::Tidewick::GameFlowManager>();
+    Engine::GameObject* prompt = menu ? menu->StartPrompt() : nullptr;
+    return prompt && prompt->activeInHierarchy() && flow && !flow->ShotActionFlag();
+}
+
+// The window's whole frame (logic, then the world and the UI drawn and finished) on the first
+// level booted as the program boots it, waiting at its start prompt: the camera at the start of a
+// round looking down the lane of coins the spawner laid at the stored Income level (the second
+// argument). The first argument is the render scale in hundredths. The governor's own settings
+// asset is left out, so the scale stays where the benchmark puts it.
+void BM_RenderLevelFrame(benchmark::State& state) {
+    const float renderScale = static_cast<float>(state.range(0)) / 100.f;
+    const int income = static_cast<int>(state.range(1));
+    std::string why;
+    auto context = Engine::HiddenGlContext::Create(kLevelWidth, kLevelHeight, &why);
+    if (!context) {
+        state.SkipWithError(("no GL 3.3 context: " + why).c_str());
+        return;
+    }
+    Engine::Log::SetEcho(false);
+    Engine::RegisterEngineTypes();
+    Orvo::RegisterGameTypes();
+    Engine::GlRenderer renderer;
+    if (!renderer.Initialize()) {
+        state.SkipWithError(renderer.lastError().c_str());
+        return;
+    }
+    {
+        Engine::RuntimeOptions options;
+        options.defaultSystems = true;
+        options.seed = 7;
+        Engine::Runtime runtime(options);
+        Engine::RegisterEngineLoaders(runtime);
+        Engine::Screen::SetSize(kLevelWidth, kLevelHeight);
+        Engine::RenderSettings settings;
+        settings.SetRenderScale(renderScale);
+        auto* timed = runtime.AddSystem(std::make_unique<TimedRender>(&renderer, &settings));
+        Engine::Preferences::SetInt(kIncomeLevelKey, income);
+        runtime.Scenes().LoadNow("EmptyScene", Engine::LoadSceneMode::Single);
+        for (int i = 0; i < 3000 && !PromptUp(); ++i)
+            runtime.Frame();
+        if (!PromptUp()) {
+            state.SkipWithError("the first level's start prompt did not come up");
+            return;
+        }
+        runtime.RunFrames(kWarmupFrames);
+        int coins = 0;
+        for (auto* c : Engine::Objects::FindObjectsOfType<Orvo::Tidewick::Collectable>())
+            if (c->gameObject().activeInHierarchy() && !c->BigObject) ++coins;
+
+        std::vector<double> frameUs;
+        frameUs.reserve(kTimedFrames);
+        timed->recording = true;
+        const long allocationsBefore = Bench::HeapAllocations();
+        for (auto _ : state) {
+            const auto began = Clock::now();
+            runtime.Frame();
+            frameUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - began).count());
+        }
+        const long allocations = Bench::HeapAllocations() - allocationsBefore;
+        const auto frames = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["coins"] = coins;
+        state.counters["draws"] = renderer.drawCalls();
+        state.counters["frame_median_us"] = Median(frameUs);
+        state.counters["frame_worst_us"] = Worst(frameUs);
+        state.counters["render_median_us"] = Median(timed->renderUs);
+        state.counters["render_worst_us"] = Worst(timed->renderUs);
+        state.counters["renderer_cpu_median_us"] = Median(timed->rendererCpuUs);
+        state.counters["render_allocs/frame"] = static_cast<double>(timed->allocs) / frames;
+        state.counters["frame_allocs/frame"] = static_cast<double>(allocations) / frames;
+    }
+}
+BENCHMARK(BM_RenderLevelFrame)
+    ->ArgNames({"scale%", "income"})
+    ->Args({100, 0})
+    ->Args({50, 0})
+    ->Args({100, 5})
+    ->Args({50, 5})
+    ->Iterations(kTimedFrames)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace

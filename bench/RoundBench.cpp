@@ -148,11 +148,28 @@ struct BootedLevel {
 
 // Plays rounds of the booted level, keeping what each frame cost and allocated.
 struct RoundPlayer {
+    // Heap allocations of the frames counted.
+    struct Allocations {
+        long frames = 0;
+        long total = 0;
+        long allocatingFrames = 0;
+        long worstFrame = 0;
+        void Add(long allocs) {
+            ++frames;
+            total += allocs;
+            if (allocs > 0) ++allocatingFrames;
+            worstFrame = std::max(worstFrame, allocs);
+        }
+        double PerFrame() const { return frames > 0 ? double(total) / double(frames) : 0; }
+    };
+
     BootedLevel& level;
     std::vector<double> frames;
-    long frameAllocs = 0;
-    long allocatingFrames = 0;
-    long worstFrameAllocs = 0;
+    // Every frame after the level's first one, and the timed rounds' frames alone.
+    Allocations afterFirstFrame;
+    Allocations timed;
+    long levelLoadAllocs = 0;
+    bool counting = false;
     bool recording = false;
     std::string error;
 
@@ -166,12 +183,37 @@ struct RoundPlayer {
         level.rt->Frame();
         const auto took = Clock::now() - began;
         const long allocs = Bench::HeapAllocations() - before;
+        if (!counting) {
+            levelLoadAllocs += allocs;
+            return;
+        }
+        afterFirstFrame.Add(allocs);
         if (!recording) return;
+        timed.Add(allocs);
         if (frames.size() < frames.capacity())
             frames.push_back(std::chrono::duration<double, std::micro>(took).count());
-        frameAllocs += allocs;
-        if (allocs > 0) ++allocatingFrames;
-        worstFrameAllocs = std::max(worstFrameAllocs, allocs);
+    }
+
+    // Runs the boot up to and including the level's first frame: the frame after the one its
+    // scene came in on, in which its objects have their first Start.
+    bool RunToLevelsFirstFrame() {
+        for (int i = 0; i < 1200 && !BootedLevel::Flow(); ++i) {
+            Frame();
+            if (level.rt->exitCode() != 0) return Fail("the program ended");
+        }
+        if (!BootedLevel::Flow()) return Fail("the first level did not come up");
+        Frame();
+        return true;
+    }
+
+    // As BootedLevel::WaitForPrompt, through this player's counted frames.
+    bool WaitForPrompt() {
+        for (int i = 0; i < 1200 && !BootedLevel::PromptUp(); ++i)
+            Frame();
+        if (!BootedLevel::PromptUp()) return Fail("the start prompt did not come up");
+        for (int i = 0; i < 60; ++i)
+            Frame();
+        return BootedLevel::PromptUp() || Fail("the start prompt went away");
     }
 
     static void Script(Engine::ScriptedInput s) { Engine::InputSystem::Current()->SetScript(std::move(s)); }
@@ -229,15 +271,26 @@ int Money() {
 }
 
 // One iteration is one whole round; its time is the round's wall time.
+//
+// Heap allocations are counted from the frame after the level's first frame to the end:
+// the wait for the start prompt, one untimed round and the timed rounds. "allocs_per_frame",
+// "worst_frame_allocs" and "allocating_frames" are over all of those frames, the figure a player's
+// device sees once the level is in; "timed_allocs_per_frame" is the timed rounds alone, and
+// "level_load_allocs" what the boot made up to and including the level's first frame.
 void BM_RoundLevel1(benchmark::State& state) {
     const int income = static_cast<int>(state.range(0));
     BootedLevel level(income);
-    if (!level.WaitForPrompt()) {
-        state.SkipWithError("the first level did not come up");
+    RoundPlayer player(level);
+    if (!player.RunToLevelsFirstFrame()) {
+        state.SkipWithError(player.error.c_str());
+        return;
+    }
+    player.counting = true;
+    if (!player.WaitForPrompt()) {
+        state.SkipWithError(player.error.c_str());
         return;
     }
     const size_t coins = BootedLevel::LaidCoins().size();
-    RoundPlayer player(level);
     if (!player.PlayRound()) {
         state.SkipWithError(player.error.c_str());
         return;
@@ -264,15 +317,18 @@ void BM_RoundLevel1(benchmark::State& state) {
     state.counters["frame_worst_us"] = Worst(player.frames);
     state.counters["step_median_us"] = Median(level.steps->samples);
     state.counters["step_worst_us"] = Worst(level.steps->samples);
-    state.counters["allocs_per_frame"] = n > 0 ? double(player.frameAllocs) / n : 0;
-    state.counters["allocating_frames"] = double(player.allocatingFrames);
-    state.counters["worst_frame_allocs"] = double(player.worstFrameAllocs);
+    state.counters["allocs_per_frame"] = player.afterFirstFrame.PerFrame();
+    state.counters["allocating_frames"] = double(player.afterFirstFrame.allocatingFrames);
+    state.counters["worst_frame_allocs"] = double(player.afterFirstFrame.worstFrame);
+    state.counters["timed_allocs_per_frame"] = player.timed.PerFrame();
+    state.counters["level_load_allocs"] = double(player.levelLoadAllocs);
     state.counters["game_x_wall"] = gameSeconds / std::chrono::duration<double>(wall).count();
 }
+// Income 5 is the track's top level (a stored level past it reads as never bought).
 BENCHMARK(BM_RoundLevel1)
     ->ArgName("income")
     ->Arg(0)
-    ->Arg(10)
+    ->Arg(5)
     ->Iterations(kTimedRounds)
     ->Unit(benchmark::kMillisecond);
 

@@ -106,6 +106,13 @@ void Animator::Enter(int state) {
     time_ = 0;
     objects_.clear();
     bindings_.clear();
+    // Room for the largest state's bindings, made on the first entry (as the object comes in), so
+    // that entering any state later, during play, allocates nothing.
+    size_t most = 0;
+    for (const auto& s : controller->states)
+        if (const AnimationClip* clip = s.clip.Get()) most = std::max(most, clip->curves.size());
+    objects_.reserve(most);
+    bindings_.reserve(most);
     if (const AnimationClip* clip = controller->states[state].clip.Get()) Bind(*clip);
 }
 

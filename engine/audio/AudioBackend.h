@@ -58,6 +58,12 @@ public:
     virtual void SetListenerGain(float gain) = 0;
     virtual float listenerGain() const = 0;
 
+    // Holds every voice where it is, or lets them all go on from there, as a paused game holds its
+    // picture. A voice started while paused waits at its first sample; nothing finishes while
+    // paused, so held voices still count as playing.
+    virtual void SetPaused(bool paused) = 0;
+    virtual bool paused() const = 0;
+
 protected:
     static float SanitizePitch(float pitch);
     static float SanitizeVolume(float volume);

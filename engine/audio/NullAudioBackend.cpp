@@ -103,9 +103,15 @@ void NullAudioBackend::SetListenerGain(float gain) {
     Note(Record::Kind::SetListenerGain, -1, nullptr);
 }
 
+void NullAudioBackend::SetPaused(bool paused) {
+    paused_ = paused;
+    Note(Record::Kind::SetPaused, -1, nullptr);
+}
+
 void NullAudioBackend::Advance(double seconds) {
     if (!(seconds > 0)) return;
     now_ += seconds;
+    if (paused_) return;
     for (auto& [id, s] : sources_)
         for (Voice& v : s.voices) {
             if (v.done) continue;

@@ -23,10 +23,11 @@ public:
             Play,
             PlayOneShot,
             Stop,
-            SetListenerGain
+            SetListenerGain,
+            SetPaused
         };
         Kind kind;
-        int source;       // -1 for SetListenerGain
+        int source;       // -1 for SetListenerGain and SetPaused
         std::string clip; // Play and PlayOneShot only
         // The source's pitch and volume after the call (for SetListenerGain, volume is the gain).
         float pitch;
@@ -56,8 +57,10 @@ public:
     void Update() override;
     void SetListenerGain(float gain) override;
     float listenerGain() const override { return listenerGain_; }
+    void SetPaused(bool paused) override;
+    bool paused() const override { return paused_; }
 
-    // Moves the clock; each voice advances by seconds × its source's pitch.
+    // Moves the clock; each voice advances by seconds × its source's pitch, unless paused.
     void Advance(double seconds);
     double Now() const { return now_; }
     int SourceCount() const { return static_cast<int>(sources_.size()); }
@@ -89,6 +92,7 @@ private:
     std::unordered_map<int, Source> sources_;
     int nextId_ = 1;
     float listenerGain_ = 1.f;
+    bool paused_ = false;
     double now_ = 0;
 };
 

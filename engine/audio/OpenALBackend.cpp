@@ -71,6 +71,7 @@ struct OpenALBackend::Impl {
     int nextId = 1;
     uint64_t nextOrder = 0;
     float listenerGain = 1.f;
+    bool paused = false;
 
     void Warning(const std::string& text) const {
         if (warn) warn(text);
@@ -92,10 +93,12 @@ struct OpenALBackend::Impl {
         return it->second;
     }
 
+    // A paused voice, and one started during a pause and waiting at its first sample (initial),
+    // are still to be heard.
     static bool Sounding(const Voice& v) {
         ALint state = AL_STOPPED;
         alGetSourcei(v.al, AL_SOURCE_STATE, &state);
-        return state == AL_PLAYING;
+        return state == AL_PLAYING || state == AL_PAUSED || state == AL_INITIAL;
     }
 
     void Release(Voice& v) {
@@ -224,7 +227,10 @@ struct OpenALBackend::Impl {
         alSourcef(al, AL_PITCH, owner.pitch);
         alSourcei(al, AL_LOOPING, main && owner.loop ? AL_TRUE : AL_FALSE);
         ApplyGain(owner, v);
-        alSourcePlay(al);
+        if (paused)
+            alSourceRewind(al);
+        else
+            alSourcePlay(al);
         owner.voices.push_back(std::move(v));
     }
 
@@ -389,6 +395,24 @@ void OpenALBackend::SetListenerGain(float gain) {
 }
 
 float OpenALBackend::listenerGain() const { return impl_->listenerGain; }
+
+void OpenALBackend::SetPaused(bool paused) {
+    Impl& m = *impl_;
+    if (paused == m.paused) return;
+    m.Use();
+    m.paused = paused;
+    for (auto& [id, s] : m.sources)
+        for (auto& v : s.voices) {
+            ALint state = AL_STOPPED;
+            alGetSourcei(v.al, AL_SOURCE_STATE, &state);
+            if (paused && state == AL_PLAYING)
+                alSourcePause(v.al);
+            else if (!paused && (state == AL_PAUSED || state == AL_INITIAL))
+                alSourcePlay(v.al);
+        }
+}
+
+bool OpenALBackend::paused() const { return impl_->paused; }
 
 int OpenALBackend::CachedBuffers() const { return static_cast<int>(impl_->buffers.size()); }
 int OpenALBackend::AllocatedVoices() const { return impl_->allocatedVoices; }

@@ -45,6 +45,8 @@ public:
     void Update() override;
     void SetListenerGain(float gain) override;
     float listenerGain() const override;
+    void SetPaused(bool paused) override;
+    bool paused() const override;
 
     // AL buffers held for clips, and AL sources made so far (busy or free); for tests.
     int CachedBuffers() const;

@@ -8,13 +8,22 @@ namespace Engine {
 
 enum class LogLevel { Info, Warning, Error };
 
+// The text of a logged line, in the log's own storage: read it as a string_view, or copy it into a
+// std::string to keep it past the moment the history is trimmed or cleared.
+struct LogText : std::string_view {
+    using std::string_view::string_view;
+    LogText(std::string_view text) : std::string_view(text) {}
+    operator std::string() const { return std::string(data(), size()); }
+};
+
 // Developer log. Lines are always kept in a bounded history (tests read it) and go to standard
-// output only when echo is on (`--log`).
+// output only when echo is on (`--log`). The history's storage is made once, at the first line,
+// so logging during play allocates nothing.
 class Log {
 public:
     struct Line {
         LogLevel level;
-        std::string text;
+        LogText text;
     };
 
     static void Info(std::string_view text);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -155,7 +154,16 @@ json JsonFile::Read(const std::string& fullPath, const std::string& displayPath)
     try {
         std::ifstream in(fullPath, std::ios::binary);
         if (!in) throw FileError(displayPath, "", "", "cannot be read");
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        // Read in blocks rather than a character at a time, and never past the limit, even for a
+        // file that grew after its size was checked.
+        char block[1 << 16];
+        while (in.read(block, sizeof block) || in.gcount() > 0) {
+            text.append(block, static_cast<size_t>(in.gcount()));
+            if (text.size() > kMaxBytes)
+                throw FileError(displayPath, "", "",
+                                "is more than the " + std::to_string(kMaxBytes >> 20) +
+                                    " MiB a JSON file may have");
+        }
         if (in.bad()) throw FileError(displayPath, "", "", "cannot be read");
     } catch (const FileError&) {
         throw;

@@ -27,9 +27,20 @@ int EventKey(const PlatformEvent& e) {
     if (isMouseButton && e.id != 0) return -1 - e.id;
     return e.kind == PlatformEventKind::MouseMove ? 0 : e.id;
 }
+
+// Room for the events and fingers of a busy frame, made once so that the first touches of a
+// level allocate nothing either.
+constexpr size_t kFrameRoom = 16;
 } // namespace
 
-InputSystem::InputSystem() = default;
+InputSystem::InputSystem() {
+    queued_.reserve(kFrameRoom);
+    carried_.reserve(kFrameRoom);
+    frameEvents_.reserve(kFrameRoom);
+    waiting_.reserve(kFrameRoom);
+    fingers_.reserve(kFrameRoom);
+    touches_.reserve(kFrameRoom);
+}
 
 InputSystem::~InputSystem() = default;
 
@@ -42,6 +53,11 @@ void InputSystem::PushPlatformEvent(const PlatformEvent& event) { queued_.push_b
 
 void InputSystem::SetScript(ScriptedInput script) {
     script_ = std::move(script);
+    scriptCursor_ = 0;
+}
+
+void InputSystem::SwapScript(ScriptedInput& script) {
+    std::swap(script_, script);
     scriptCursor_ = 0;
 }
 
@@ -147,7 +163,8 @@ void InputSystem::BeginFrame() {
     queued_.clear();
     // Once one event of a finger waits for the next frame, its later ones wait too, so they still
     // apply in the order they happened.
-    std::vector<int> waiting;
+    std::vector<int>& waiting = waiting_;
+    waiting.clear();
     for (const auto& e : events) {
         const int key = EventKey(e);
         if (std::find(waiting.begin(), waiting.end(), key) != waiting.end() || !Apply(e)) {

@@ -35,6 +35,9 @@ public:
     void PushPlatformEvent(const PlatformEvent& event);
     // Events already past when the script is set are applied on the next frame.
     void SetScript(ScriptedInput script);
+    // As SetScript, handing the script set before back in `script`: a caller that builds a script
+    // every frame clears the one it gets back and builds the next in its room.
+    void SwapScript(ScriptedInput& script);
     void ClearScript();
     const ScriptedInput& script() const { return script_; }
 
@@ -77,6 +80,8 @@ private:
     // a Began frame and then an Ended frame, or game code would never see the tap.
     std::vector<PlatformEvent> carried_;
     std::vector<PlatformEvent> frameEvents_;
+    // The fingers whose events wait for the next frame, kept between frames as the events are.
+    std::vector<int> waiting_;
     ScriptedInput script_;
     size_t scriptCursor_ = 0;
     PointerOverUIQuery overUI_;

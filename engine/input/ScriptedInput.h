@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,9 +26,16 @@ struct ScriptedEvent {
 //
 // File form: {"events": [{"frame": 10, "kind": "press", "x": 540, "y": 900}, ...]} with kinds
 // "press", "move" and "release", an optional "finger" (default 0), and "drag", which also takes
-// "toFrame", "toX" and "toY" and expands as Drag does.
+// "toFrame", "toX" and "toY" and expands as Drag does. A file's frames lie in 0 to kMaxFrame, its
+// fingers in 0 to kMaxFinger, and it expands to at most kMaxEvents events.
 class ScriptedInput {
 public:
+    // A year and more at 60 frames a second: past any run, and a drag's span stays far from overflow.
+    static constexpr int64_t kMaxFrame = 2147483647;
+    static constexpr int64_t kMaxFinger = 31;
+    // About 24 MB of events; a recording of the autopilot's fifty levels holds a fraction of it.
+    static constexpr size_t kMaxEvents = 1000000;
+
     ScriptedInput& Press(int64_t frame, glm::vec2 position, int fingerId = 0);
     ScriptedInput& Move(int64_t frame, glm::vec2 position, int fingerId = 0);
     ScriptedInput& Release(int64_t frame, glm::vec2 position, int fingerId = 0);
@@ -39,6 +47,8 @@ public:
     // In frame order; events of one frame keep the order they were added in.
     const std::vector<ScriptedEvent>& events() const { return events_; }
     bool empty() const { return events_.empty(); }
+    // Drops every event and keeps the room they took, for a script rebuilt every frame.
+    void Clear() { events_.clear(); }
     // The frame of the last event; 0 for an empty script.
     int64_t lastFrame() const;
 

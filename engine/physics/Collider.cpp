@@ -80,6 +80,14 @@ void Collider::OnDisable() {
         world_->RemoveCollider(this);
 }
 
+void Collider::TransformChanged() {
+    if (world_ && !parked_) world_->ColliderMoved(this);
+}
+
+void Collider::LayerChanged() {
+    if (world_ && !parked_) world_->MarkDirty(this);
+}
+
 void Collider::OnTransformParentChanged() {
     // A parked collider finds its body again when it comes back; pools move objects about while off.
     if (world_ && !parked_) world_->ResolveOwner(this);

@@ -7,6 +7,7 @@
 #include "engine/physics/Bounds.h"
 #include "engine/physics/BulletDeleter.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Transform.h"
 
 namespace Engine {
 
@@ -16,7 +17,7 @@ class PhysicsWorld;
 // A solid or trigger volume on a scene object. Without a Rigidbody on its object or above it, it
 // is static scenery; under one it becomes a part of that body. The transform's scale applies to
 // the shape.
-class Collider : public Component {
+class Collider : public Component, private Transform::Watcher {
 public:
     ~Collider() override;
 
@@ -51,6 +52,10 @@ protected:
 private:
     friend class PhysicsWorld;
     friend class Rigidbody;
+    static constexpr size_t kNotListed = ~size_t{0};
+
+    void TransformChanged() override;
+    void LayerChanged() override;
 
     bool isTrigger_ = false;
     glm::vec3 center_{0};
@@ -68,6 +73,8 @@ private:
     bool parked_ = false;
     // Its place in the world's list of those waiting to enter the library's world.
     size_t pendingSlot_ = 0;
+    // Its place in the world's list of colliders to bring up to date, or kNotListed.
+    size_t dirtySlot_ = kNotListed;
     uint64_t seenVersion_ = 0;
     glm::vec3 builtScale_{1};
     int layer_ = 0;

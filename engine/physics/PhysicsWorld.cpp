@@ -36,6 +36,8 @@ Rigidbody* OwnerOf(const btCollisionObject* o) {
 bool IsDynamicBody(const btCollisionObject* o) {
     return o->getUserIndex2() == kBody && !o->isStaticOrKinematicObject();
 }
+// A parked object keeps its proxy but meets nothing: no group and no mask.
+bool Parked(const btCollisionObject* o) { return o->getActivationState() == DISABLE_SIMULATION; }
 bool IsTriggerObject(const btCollisionObject* o) {
     return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
 }
@@ -56,16 +58,15 @@ Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
 // two parts of one body, and two things of which neither is moved by the simulation (unless one
 // is a trigger on a body). Ropes touch nothing: a line that snagged on coins and scenery would
 // stop the magnet it holds.
-// The matrix itself is in each proxy's group (its layer's bit) and mask (the layers it meets), so
-// most pairs it rules out are refused before either object is read.
+// The matrix itself is in each proxy's group (its layer's bit) and mask (the layers it meets), and
+// ropes and parked objects have neither, so most pairs are refused on the bits before either
+// object is read; only what bits cannot say (which body an object belongs to, whether it moves)
+// is looked up.
 struct LayerFilter : btOverlapFilterCallback {
     bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override {
         if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
         auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
         auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-        if (a->getUserIndex2() == kRope || b->getUserIndex2() == kRope) return false;
-        if (a->getActivationState() == DISABLE_SIMULATION || b->getActivationState() == DISABLE_SIMULATION)
-            return false;
         Rigidbody* ra = OwnerOf(a);
         Rigidbody* rb = OwnerOf(b);
         if (ra == rb) return false;
@@ -75,12 +76,19 @@ struct LayerFilter : btOverlapFilterCallback {
 };
 
 // The library refreshes every moving box at the start of a step. We refresh them right after the
-// step instead, so that queries between steps see where bodies are now, and skip the repeat.
+// step instead, so that queries between steps see where bodies are now, and skip the repeat. Only
+// what is awake is refreshed: resting boxes cannot have changed, and whatever code moves gets its
+// box set as it is synced.
 class SteppedWorld : public btSoftRigidDynamicsWorld {
 public:
     using btSoftRigidDynamicsWorld::btSoftRigidDynamicsWorld;
     bool aabbsFresh = false;
     btSoftBodySolver* softSolver = nullptr;
+    btDbvtBroadphase* tree = nullptr;
+    // The bodies awake at the end of the last step, gathered in the pass the library makes over
+    // its bodies anyway; its storage is kept.
+    std::vector<btRigidBody*> awake;
+
     // A resting body has no speed to damp or integrate (the library zeroes it as the body falls
     // asleep); only moving ones are predicted, then the ropes as the library does.
     void predictUnconstraintMotion(btScalar dt) override {
@@ -93,27 +101,47 @@ public:
         softSolver->predictMotion(float(dt));
     }
     void updateAabbs() override {
+        PinStage();
         if (aabbsFresh)
             aabbsFresh = false;
         else
             RefreshBoxes();
     }
-    // Boxes of moving objects are recomputed. Those of resting ones cannot have changed; they are
-    // only touched in the broadphase, which is far cheaper and keeps them in its moving tree:
-    // a proxy left alone for a few steps moves to the fixed tree, and moving it back when the body
-    // wakes would allocate a node.
+    // No motion states are used: this only notes who is awake, for the write-back and the boxes.
+    void synchronizeMotionStates() override {
+        awake.clear();
+        const auto n = static_cast<size_t>(m_nonStaticRigidBodies.size());
+        if (awake.capacity() < n) awake.reserve(n);
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+            if (m_nonStaticRigidBodies[i]->isActive()) awake.push_back(m_nonStaticRigidBodies[i]);
+    }
     void RefreshAabbs() {
+        PinStage();
+        // New pairs are looked for either from each box that moved beyond its margin, as it moves,
+        // or once a step over the whole tree. The first costs a search per moved box, the second
+        // a walk of the tree: coins drawn together by the magnet overlap each other's boxes, and
+        // searching from each of them meets every such pair twice. So while half the world or
+        // more is awake, the whole tree is walked. The choice holds from these boxes to the next
+        // step's search, so every box set in between is seen.
+        tree->m_deferedcollide = awake.size() * 2 >= static_cast<size_t>(m_collisionObjects.size());
         RefreshBoxes();
         aabbsFresh = true;
     }
     void RefreshBoxes() {
-        for (int i = 0; i < m_collisionObjects.size(); ++i) {
-            btCollisionObject* o = m_collisionObjects[i];
-            if (o->isActive())
-                updateSingleAabb(o);
-            else if (btBroadphaseProxy* h = o->getBroadphaseHandle())
-                m_broadphasePairCache->setAabb(h, h->m_aabbMin, h->m_aabbMax, m_dispatcher1);
-        }
+        for (btRigidBody* body : awake)
+            updateSingleAabb(body);
+        btSoftBodyArray& ropes = getSoftBodyArray();
+        for (int i = 0; i < ropes.size(); ++i)
+            updateSingleAabb(ropes[i]);
+    }
+    // The broadphase moves a proxy whose box went unset for a step from its tree of moving proxies
+    // to one of resting ones, and back when the box is set again, which allocates a node. Resting
+    // boxes are never set here, so every wake would allocate; keeping the broadphase on its first
+    // stage (and moving anything set at the other one onto it) means nothing ever ages out.
+    void PinStage() {
+        tree->m_stageCurrent = 0;
+        while (btDbvtProxy* p = tree->m_stageRoots[1])
+            tree->setAabb(p, p->m_aabbMin, p->m_aabbMax, m_dispatcher1);
     }
 };
 
@@ -186,8 +214,9 @@ struct PhysicsWorld::Impl {
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     impl_->world.softSolver = &impl_->softSolver;
+    impl_->world.tree = &impl_->broadphase;
     impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
-    // RefreshAabbs sees to resting objects' boxes itself.
+    // Resting boxes are left alone; RefreshAabbs sees to the moving ones.
     impl_->world.setForceUpdateAllAabbs(false);
     impl_->stack.reserve(128);
     defaultSettings_ = std::make_unique<PhysicsSettings>();
@@ -279,6 +308,7 @@ void PhysicsWorld::Enter(btCollisionObject* o) const {
     // The group is a signed int in the library; the layer's bit is carried through as is.
     auto layer = static_cast<size_t>(o->getUserIndex());
     int group = static_cast<int>(1u << layer), mask = static_cast<int>(masks_[layer]);
+    if (Parked(o)) group = mask = 0;
     if (auto* body = btRigidBody::upcast(o))
         impl_->world.addRigidBody(body, group, mask);
     else
@@ -289,8 +319,9 @@ void PhysicsWorld::SetFilterBits(btCollisionObject* o) {
     btBroadphaseProxy* proxy = o->getBroadphaseHandle();
     if (!proxy) return;
     auto layer = static_cast<size_t>(o->getUserIndex());
-    proxy->m_collisionFilterGroup = static_cast<int>(1u << layer);
-    proxy->m_collisionFilterMask = static_cast<int>(masks_[layer]);
+    bool parked = Parked(o);
+    proxy->m_collisionFilterGroup = parked ? 0 : static_cast<int>(1u << layer);
+    proxy->m_collisionFilterMask = parked ? 0 : static_cast<int>(masks_[layer]);
 }
 
 void PhysicsWorld::Unpend(Rigidbody* rb) {
@@ -322,6 +353,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     colliders_.push_back(c);
     c->layer_ = std::clamp(c->gameObject().layer(), 0, 31);
     c->seenVersion_ = c->transform().version();
+    Watch(c);
     BuildShape(c);
     ResolveOwner(c);
 }
@@ -342,6 +374,8 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
 
 void PhysicsWorld::DropCollider(Collider* c) {
     if (c->isTrigger_) --triggerCount_;
+    Undirty(c);
+    c->StopWatching();
     c->shape_.reset();
     Collider* last = colliders_.back();
     colliders_[c->slot_] = last;
@@ -365,6 +399,8 @@ void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
     rb->dampedFor_ = 0;
     rb->pendingSlot_ = pendingBodies_.size();
     pendingBodies_.push_back(rb);
+    Watch(rb);
+    MarkDirty(rb);
     RebuildBody(rb);
     // Colliders already here (on this object or below) that were static or parts of an outer body
     // now belong to this one.
@@ -395,6 +431,8 @@ void PhysicsWorld::DropBody(Rigidbody* rb) {
     for (Rope* rope : ropes_)
         rope->ForgetBody(rb->body_.get());
     Unpend(rb);
+    Undirty(rb);
+    rb->StopWatching();
     // The body leaves the world as it is freed, and only then the compound it used.
     rb->body_.reset();
     rb->compound_.reset();
@@ -435,7 +473,8 @@ BulletPtr<btSoftBody> PhysicsWorld::MakeRopeBody(const std::vector<glm::vec3>& p
     body->setUserIndex2(kRope);
     // Nothing in the game rests on a line, and a line that fell asleep would leave its load hanging.
     body->setActivationState(DISABLE_DEACTIVATION);
-    impl_->world.addSoftBody(body.get(), -1, -1);
+    // Ropes touch nothing: no group and no mask, so the broadphase refuses their pairs on the bits.
+    impl_->world.addSoftBody(body.get(), 0, 0);
     return body;
 }
 
@@ -625,6 +664,8 @@ void PhysicsWorld::RefreshLayer(Collider* c) {
     if (btCollisionObject* o = c->object_.get()) {
         o->setUserIndex(layer);
         if (o->getBroadphaseHandle()) {
+            // Bodies resting on scenery that they no longer meet would stay asleep in the air.
+            WakeTouching(o);
             impl_->world.removeCollisionObject(o);
             Enter(o);
         }
@@ -654,11 +695,22 @@ bool ReturnsWith(const Collider* c, const Rigidbody* rb) {
 }
 } // namespace
 
+void PhysicsWorld::Reseek(btCollisionObject* o) {
+    btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (!proxy) return;
+    impl_->world.updateSingleAabb(o);
+    // Its pairs went when it was parked, and a box that has not moved is not searched from again:
+    // without a search it would sink through the floor it was put back on.
+    impl_->broadphase.setAabbForceUpdate(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &impl_->dispatcher);
+}
+
 void PhysicsWorld::Withdraw(btCollisionObject* o) {
-    // Its proxy stays in the broadphase; the filter refuses its pairs from now on.
+    // Its proxy stays in the broadphase, with bits that meet nothing from now on.
     o->forceActivationState(DISABLE_SIMULATION);
-    if (btBroadphaseProxy* proxy = o->getBroadphaseHandle())
+    if (btBroadphaseProxy* proxy = o->getBroadphaseHandle()) {
+        SetFilterBits(o);
         impl_->world.getPairCache()->removeOverlappingPairsContainingProxy(proxy, &impl_->dispatcher);
+    }
 }
 
 void PhysicsWorld::ParkRigidbody(Rigidbody* rb) {
@@ -669,6 +721,7 @@ void PhysicsWorld::ParkRigidbody(Rigidbody* rb) {
     List(parkedBodies_, rb);
     rb->parked_ = true;
     rb->hasMovePosition_ = rb->hasMoveRotation_ = false;
+    Undirty(rb);
     body->setLinearVelocity(btVector3(0, 0, 0));
     body->setAngularVelocity(btVector3(0, 0, 0));
     body->clearForces();
@@ -707,11 +760,14 @@ void PhysicsWorld::UnparkRigidbody(Rigidbody* rb) {
     // It has no pairs while parked, so a new layer needs only new bits.
     SetFilterBits(body);
     rb->seenVersion_ = t.version();
-    if (body->getBroadphaseHandle()) impl_->world.updateSingleAabb(body);
+    Reseek(body);
+    // Its damping may be for another step length, and a move asked for while it was away waits.
+    MarkDirty(rb);
 }
 
 void PhysicsWorld::ParkCollider(Collider* c) {
     ForgetTriggerPairs(c);
+    Undirty(c);
     Unlist(colliders_, c);
     List(parkedColliders_, c);
     c->parked_ = true;
@@ -727,7 +783,8 @@ void PhysicsWorld::UnparkCollider(Collider* c) {
         o->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
         o->forceActivationState(c->owner_ ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
         c->seenVersion_ = t.version();
-        if (o->getBroadphaseHandle()) impl_->world.updateSingleAabb(o);
+        SetFilterBits(o);
+        Reseek(o);
     }
     RefreshLayer(c);
     // It may have been moved under another body, or out from under its own, while it was away.
@@ -738,6 +795,8 @@ void PhysicsWorld::EvictBody(Rigidbody* rb) {
     for (Rope* rope : ropes_)
         rope->ForgetBody(rb->body_.get());
     Unpend(rb);
+    Undirty(rb);
+    rb->StopWatching();
     // The body leaves the world before the shapes it uses are freed.
     rb->body_.reset();
     rb->compound_.reset();
@@ -767,6 +826,8 @@ void PhysicsWorld::EvictCollider(Collider* c) {
     }
     if (c->isTrigger_) --triggerCount_;
     Unpend(c);
+    Undirty(c);
+    c->StopWatching();
     c->object_.reset();
     c->shape_.reset();
     c->childIndex_ = -1;
@@ -777,6 +838,50 @@ void PhysicsWorld::EvictCollider(Collider* c) {
 
 // ---- the step -------------------------------------------------------------------------------
 
+void PhysicsWorld::Watch(Rigidbody* rb) { rb->transform().AddWatcher(*rb); }
+void PhysicsWorld::Watch(Collider* c) { c->transform().AddWatcher(*c); }
+
+void PhysicsWorld::MarkDirty(Rigidbody* rb) {
+    if (rb->dirtySlot_ != Rigidbody::kNotListed) return;
+    rb->dirtySlot_ = dirtyBodies_.size();
+    dirtyBodies_.push_back(rb);
+}
+
+void PhysicsWorld::MarkDirty(Collider* c) {
+    if (c->dirtySlot_ != Collider::kNotListed) return;
+    c->dirtySlot_ = dirtyColliders_.size();
+    dirtyColliders_.push_back(c);
+}
+
+void PhysicsWorld::Undirty(Rigidbody* rb) {
+    size_t i = rb->dirtySlot_;
+    if (i == Rigidbody::kNotListed) return;
+    dirtyBodies_[i] = dirtyBodies_.back();
+    dirtyBodies_[i]->dirtySlot_ = i;
+    dirtyBodies_.pop_back();
+    rb->dirtySlot_ = Rigidbody::kNotListed;
+}
+
+void PhysicsWorld::Undirty(Collider* c) {
+    size_t i = c->dirtySlot_;
+    if (i == Collider::kNotListed) return;
+    dirtyColliders_[i] = dirtyColliders_.back();
+    dirtyColliders_[i]->dirtySlot_ = i;
+    dirtyColliders_.pop_back();
+    c->dirtySlot_ = Collider::kNotListed;
+}
+
+void PhysicsWorld::BodyMoved(Rigidbody* rb) {
+    if (rb != writingBack_) MarkDirty(rb);
+}
+
+void PhysicsWorld::ColliderMoved(Collider* c) {
+    // A part held in its body's shape rides along when the world writes the body's pose; a
+    // collider with an object of its own (a trigger on the body) has to follow.
+    if (writingBack_ && c->owner_ == writingBack_ && !c->object_) return;
+    MarkDirty(c);
+}
+
 void PhysicsWorld::SyncRigidbody(Rigidbody* rb) {
     btRigidBody* body = rb->body_.get();
     Transform& t = rb->transform();
@@ -784,8 +889,13 @@ void PhysicsWorld::SyncRigidbody(Rigidbody* rb) {
     int layer = std::clamp(rb->gameObject().layer(), 0, 31);
     if (layer != body->getUserIndex()) {
         body->setUserIndex(layer);
-        impl_->world.removeRigidBody(body);
-        Enter(body);
+        if (body->getBroadphaseHandle()) {
+            // What rested on it, or it on something, may now pass through.
+            WakeTouching(body);
+            impl_->world.removeRigidBody(body);
+            Enter(body);
+            body->activate();
+        }
     }
 
     bool moved = false;
@@ -795,20 +905,6 @@ void PhysicsWorld::SyncRigidbody(Rigidbody* rb) {
         if (!rb->isKinematic_) body->setInterpolationWorldTransform(pose);
         rb->seenVersion_ = t.version();
         moved = true;
-    }
-    // Parts on children may have been moved relative to the body, or scaled.
-    for (Collider* c : rb->colliders_) {
-        Transform& ct = c->transform();
-        if (c->object_ || ct.version() == c->seenVersion_) continue;
-        c->seenVersion_ = ct.version();
-        if (ct.lossyScale() != c->builtScale_) {
-            RebuildBody(rb, c);
-        } else if (rb->compound_ && c->childIndex_ >= 0) {
-            glm::quat inv = glm::inverse(t.rotation());
-            glm::vec3 p = inv * (ct.TransformPoint(c->center_) - t.position());
-            rb->compound_->updateChildTransform(c->childIndex_, ToBt(p, inv * ct.rotation()), true);
-            moved = true;
-        }
     }
     if (rb->hasMovePosition_ || rb->hasMoveRotation_) {
         btTransform pose = body->getWorldTransform();
@@ -820,8 +916,32 @@ void PhysicsWorld::SyncRigidbody(Rigidbody* rb) {
     }
     if (moved) {
         body->activate();
-        impl_->world.updateSingleAabb(body);
+        if (body->getBroadphaseHandle()) impl_->world.updateSingleAabb(body);
     }
+}
+
+// A part held in its body's shape: moved or scaled relative to the body, its place in the shape
+// changes.
+void PhysicsWorld::SyncPart(Collider* c) {
+    Rigidbody* rb = c->owner_;
+    Transform& ct = c->transform();
+    if (ct.version() == c->seenVersion_) return;
+    c->seenVersion_ = ct.version();
+    if (ct.lossyScale() != c->builtScale_) {
+        RebuildBody(rb, c);
+        return;
+    }
+    if (!rb->compound_ || c->childIndex_ < 0) return;
+    Transform& t = rb->transform();
+    glm::quat inv = glm::inverse(t.rotation());
+    btTransform local = ToBt(inv * (ct.TransformPoint(c->center_) - t.position()), inv * ct.rotation());
+    const btTransform& was = rb->compound_->getChildTransform(c->childIndex_);
+    // The body itself moving by code moves its parts' transforms too, but not their places in it.
+    if (local.getOrigin() == was.getOrigin() && local.getBasis() == was.getBasis()) return;
+    rb->compound_->updateChildTransform(c->childIndex_, local, true);
+    btRigidBody* body = rb->body_.get();
+    body->activate();
+    if (body->getBroadphaseHandle()) impl_->world.updateSingleAabb(body);
 }
 
 void PhysicsWorld::SyncStatic(Collider* c) {
@@ -832,30 +952,54 @@ void PhysicsWorld::SyncStatic(Collider* c) {
         ColliderShapeChanged(c);
         return;
     }
-    c->object_->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
-    impl_->world.updateSingleAabb(c->object_.get());
+    btCollisionObject* o = c->object_.get();
+    o->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
+    // Scenery and triggers are never refreshed by the step: the box follows the move here, so
+    // queries and new contacts see it at once.
+    if (o->getBroadphaseHandle()) impl_->world.updateSingleAabb(o);
 }
 
 void PhysicsWorld::SyncTransforms() {
     Flush();
-    for (size_t i = 0; i < bodies_.size(); ++i)
-        SyncRigidbody(bodies_[i]);
-    for (size_t i = 0; i < colliders_.size(); ++i) {
-        Collider* c = colliders_[i];
+    if (lastDt_ != dampedStep_ && lastDt_ > 0) {
+        // A new step length: the damping of every body is for the old one.
+        dampedStep_ = lastDt_;
+        for (Rigidbody* rb : bodies_)
+            if (rb->dampedFor_ != lastDt_) rb->ApplyDamping(lastDt_);
+    }
+    // Syncing reads transforms and rebuilds shapes but moves none, so the lists do not grow while
+    // they are walked; a rebuild may drop a collider from its list, hence the pops.
+    while (!dirtyBodies_.empty()) {
+        Rigidbody* rb = dirtyBodies_.back();
+        dirtyBodies_.pop_back();
+        rb->dirtySlot_ = Rigidbody::kNotListed;
+        SyncRigidbody(rb);
+    }
+    while (!dirtyColliders_.empty()) {
+        Collider* c = dirtyColliders_.back();
+        dirtyColliders_.pop_back();
+        c->dirtySlot_ = Collider::kNotListed;
         RefreshLayer(c);
-        if (c->object_) SyncStatic(c);
+        if (c->object_)
+            SyncStatic(c);
+        else if (c->owner_)
+            SyncPart(c);
     }
 }
 
 void PhysicsWorld::WriteBack() {
-    for (Rigidbody* rb : bodies_) {
-        btRigidBody* body = rb->body_.get();
+    for (btRigidBody* body : impl_->world.awake) {
+        if (body->getUserIndex2() != kBody) continue;
+        auto* rb = static_cast<Rigidbody*>(body->getUserPointer());
         bool wasMoved = rb->hasMovePosition_ || rb->hasMoveRotation_;
         rb->hasMovePosition_ = rb->hasMoveRotation_ = false;
-        if (rb->isKinematic_ ? !wasMoved : !body->isActive()) continue;
+        // A kinematic body follows its transform; only a move it was asked for is written back.
+        if (rb->isKinematic_ && !wasMoved) continue;
         const btTransform& pose = body->getWorldTransform();
         Transform& t = rb->transform();
+        writingBack_ = rb;
         t.SetPositionAndRotation(ToGlm(pose.getOrigin()), ToGlm(pose.getRotation()));
+        writingBack_ = nullptr;
         // This write is ours: neither the body nor its parts should read it as a move by code.
         rb->seenVersion_ = t.version();
         for (Collider* c : rb->colliders_)
@@ -920,6 +1064,8 @@ void PhysicsWorld::PhysicsStep(float dt) {
     impl_->world.RefreshAabbs();
     ++stepCount_;
     WriteBack();
+    // The list is only good until code runs again and may free a body.
+    impl_->world.awake.clear();
     for (Rope* rope : ropes_)
         rope->AfterStep();
     CollectTriggerPairs();
@@ -937,14 +1083,43 @@ bool PhysicsWorld::Accepts(const Collider* c, uint32_t layerMask, bool hitTrigge
     return c && !c->parked_ && ((layerMask >> c->layer_) & 1u) && (hitTriggers || !c->isTrigger_);
 }
 
+template <class F> void PhysicsWorld::ForEachInBox(const btVector3& lo, const btVector3& hi, F&& f) const {
+    btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
+    auto& stack = impl_->stack;
+    for (const btDbvt& set : impl_->broadphase.m_sets) {
+        if (!set.m_root) continue;
+        stack.clear();
+        stack.push_back(set.m_root);
+        while (!stack.empty()) {
+            const btDbvtNode* node = stack.back();
+            stack.pop_back();
+            if (!Intersect(node->volume, volume)) continue;
+            if (node->isinternal()) {
+                stack.push_back(node->childs[0]);
+                stack.push_back(node->childs[1]);
+                continue;
+            }
+            auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
+            if (!f(static_cast<btCollisionObject*>(proxy->m_clientObject))) return;
+        }
+    }
+}
+
+void PhysicsWorld::WakeTouching(const btCollisionObject* o) {
+    const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+    if (!proxy) return;
+    ForEachInBox(proxy->m_aabbMin, proxy->m_aabbMax, [o](btCollisionObject* other) {
+        if (other != o && IsDynamicBody(other) && !Parked(other)) other->activate();
+        return true;
+    });
+}
+
 template <class F>
 void PhysicsWorld::ForEachSphereHit(const glm::vec3& center, float radius, uint32_t layerMask,
                                     bool hitTriggers, F&& f) const {
     Flush();
     btVector3 c = ToBt(center);
     btVector3 r(radius, radius, radius);
-    btDbvtVolume volume = btDbvtVolume::FromMM(c - r, c + r);
-    auto& stack = impl_->stack;
     auto visit = [&](const btCollisionObject* o) {
         const btCollisionShape* shape = o->getCollisionShape();
         const btTransform& pose = o->getWorldTransform();
@@ -965,23 +1140,7 @@ void PhysicsWorld::ForEachSphereHit(const glm::vec3& center, float radius, uint3
             return f(part);
         return true;
     };
-    for (const btDbvt& set : impl_->broadphase.m_sets) {
-        if (!set.m_root) continue;
-        stack.clear();
-        stack.push_back(set.m_root);
-        while (!stack.empty()) {
-            const btDbvtNode* node = stack.back();
-            stack.pop_back();
-            if (!Intersect(node->volume, volume)) continue;
-            if (node->isinternal()) {
-                stack.push_back(node->childs[0]);
-                stack.push_back(node->childs[1]);
-                continue;
-            }
-            auto* proxy = static_cast<const btBroadphaseProxy*>(node->data);
-            if (!visit(static_cast<const btCollisionObject*>(proxy->m_clientObject))) return;
-        }
-    }
+    ForEachInBox(c - r, c + r, visit);
 }
 
 namespace {

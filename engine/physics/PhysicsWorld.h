@@ -14,6 +14,8 @@
 #include "engine/physics/QueryTriggerInteraction.h"
 #include "engine/physics/RaycastHit.h"
 
+class btVector3;
+
 namespace Engine {
 
 class Collider;
@@ -122,6 +124,8 @@ private:
     void EvictBody(Rigidbody* rb);
     void EvictCollider(Collider* c);
     void Withdraw(btCollisionObject* o);
+    // Brings a parked object's box up to date and finds its pairs again as it comes back.
+    void Reseek(btCollisionObject* o);
     // Bodies and scenery made since the last step enter the library's world together, each once and
     // with its final shape, before the next step or query; until then changes to them are cheap.
     void Flush() const;
@@ -135,7 +139,20 @@ private:
     void RefreshLayer(Collider* c);
     void ReinsertAll();
 
+    // What changed since the last step, told by transforms, layers and setters: only these are
+    // brought up to date, so a step costs nothing for bodies and colliders left alone.
+    void MarkDirty(Rigidbody* rb);
+    void MarkDirty(Collider* c);
+    void Undirty(Rigidbody* rb);
+    void Undirty(Collider* c);
+    // A transform moved, unless it is this world writing a body's pose back.
+    void BodyMoved(Rigidbody* rb);
+    void ColliderMoved(Collider* c);
+    void Watch(Rigidbody* rb);
+    void Watch(Collider* c);
+
     void SyncRigidbody(Rigidbody* rb);
+    void SyncPart(Collider* c);
     void SyncStatic(Collider* c);
     void WriteBack();
     void CollectTriggerPairs();
@@ -143,6 +160,9 @@ private:
 
     bool Accepts(const Collider* c, uint32_t layerMask, bool hitTriggers) const;
     bool HitTriggers(QueryTriggerInteraction q) const;
+    // Calls f(object) for every object whose broadphase box meets the box, until f returns false.
+    template <class F> void ForEachInBox(const btVector3& lo, const btVector3& hi, F&& f) const;
+    void WakeTouching(const btCollisionObject* o);
     template <class F>
     void ForEachSphereHit(const glm::vec3& center, float radius, uint32_t layerMask, bool hitTriggers,
                           F&& f) const;
@@ -157,6 +177,10 @@ private:
     // Trigger colliders registered, parked ones included.
     int triggerCount_ = 0;
     float lastDt_ = 0;
+    // The step length every body's damping was last set for.
+    float dampedStep_ = 0;
+    // The body whose pose is being written to its transform: that change is the world's own.
+    Rigidbody* writingBack_ = nullptr;
 
     std::vector<Collider*> colliders_;
     std::vector<Rigidbody*> bodies_;
@@ -165,6 +189,8 @@ private:
     std::vector<Collider*> parkedColliders_;
     mutable std::vector<Rigidbody*> pendingBodies_;
     mutable std::vector<Collider*> pendingStatics_;
+    std::vector<Rigidbody*> dirtyBodies_;
+    std::vector<Collider*> dirtyColliders_;
     // The parts of a body that is leaving, kept to reuse its storage.
     std::vector<Collider*> leaving_;
     // Overlaps seen after the last step and the step before, sorted; their difference is the

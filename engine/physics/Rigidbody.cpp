@@ -22,11 +22,21 @@ void Rigidbody::SetMass(float mass) {
 void Rigidbody::SetDrag(float drag) {
     drag_ = std::max(drag, 0.f);
     dampedFor_ = 0;
+    if (world_ && !parked_) world_->MarkDirty(this);
 }
 
 void Rigidbody::SetAngularDrag(float drag) {
     angularDrag_ = std::max(drag, 0.f);
     dampedFor_ = 0;
+    if (world_ && !parked_) world_->MarkDirty(this);
+}
+
+void Rigidbody::TransformChanged() {
+    if (world_ && !parked_) world_->BodyMoved(this);
+}
+
+void Rigidbody::LayerChanged() {
+    if (world_ && !parked_) world_->MarkDirty(this);
 }
 
 void Rigidbody::SetUseGravity(bool on) {
@@ -142,11 +152,13 @@ void Rigidbody::AddForceAtPosition(const glm::vec3& force, const glm::vec3& worl
 void Rigidbody::MovePosition(const glm::vec3& position) {
     movePosition_ = position;
     hasMovePosition_ = true;
+    if (world_ && !parked_) world_->MarkDirty(this);
 }
 
 void Rigidbody::MoveRotation(const glm::quat& rotation) {
     moveRotation_ = glm::normalize(rotation);
     hasMoveRotation_ = true;
+    if (world_ && !parked_) world_->MarkDirty(this);
 }
 
 void Rigidbody::Sleep() {

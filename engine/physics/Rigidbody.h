@@ -10,6 +10,7 @@
 #include "engine/physics/ForceMode.h"
 #include "engine/physics/RigidbodyConstraints.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/Transform.h"
 
 namespace Engine {
 
@@ -20,7 +21,7 @@ class PhysicsWorld;
 // without a body of their own make up its shape. A dynamic body writes its pose to the Transform
 // after every step; a kinematic one follows its Transform (or MovePosition / MoveRotation) and
 // pushes dynamic bodies out of its way.
-class Rigidbody : public Component {
+class Rigidbody : public Component, private Transform::Watcher {
 public:
     ~Rigidbody() override;
 
@@ -70,10 +71,13 @@ private:
     friend class PhysicsWorld;
     friend class Collider;
     friend class Rope;
+    static constexpr size_t kNotListed = ~size_t{0};
 
     // Bullet clamps damping to [0, 1] and applies it as (1 - d)^dt; this finds the d that gives
     // our drag law at the step length in use.
     void ApplyDamping(float dt);
+    void TransformChanged() override;
+    void LayerChanged() override;
     void ApplyFactors();
     glm::vec3 LinearFactor() const;
     glm::vec3 AngularFactor() const;
@@ -96,6 +100,9 @@ private:
     bool parked_ = false;
     // Its place in the world's list of those waiting to enter the library's world.
     size_t pendingSlot_ = 0;
+    // Its place in the world's list of bodies to bring up to date before the next step, or
+    // kNotListed.
+    size_t dirtySlot_ = kNotListed;
     uint64_t seenVersion_ = 0;
     float dampedFor_ = 0;
     bool hasMovePosition_ = false;

@@ -580,9 +580,15 @@ T PreferenceStore::Unusable(const std::string& key, const std::string& stored, T
     return defaultValue;
 }
 
-void PreferenceStore::LimitInt(const std::string& key, int min, int max) { limits[key] = {min, max}; }
+void PreferenceStore::LimitInt(const std::string& key, int min, int max) {
+    limits[key] = {min, max};
+    ++revision_;
+}
 
-void PreferenceStore::LimitFloat(const std::string& key, float min, float max) { limits[key] = {min, max}; }
+void PreferenceStore::LimitFloat(const std::string& key, float min, float max) {
+    limits[key] = {min, max};
+    ++revision_;
+}
 
 int PreferenceStore::GetInt(const std::string& key, int defaultValue) const {
     StatementScope scope(getStatement);
@@ -643,6 +649,7 @@ void PreferenceStore::BindKeyAndType(const std::string& key, int type) {
 // Outside an explicit transaction each statement is its own transaction, so SQLITE_DONE means the
 // value is committed.
 void PreferenceStore::CommitSet(const std::string& key) {
+    ++revision_;
     int rc = sqlite3_step(setStatement);
     if (rc != SQLITE_DONE)
         Warn("PreferenceStore: could not store \"" + key + "\" in " + storePath + ": " + sqlite3_errmsg(db));

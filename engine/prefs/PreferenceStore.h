@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,6 +69,10 @@ public:
     // The database file in use.
     std::string path() const;
 
+    // Grows with every Set and every new limit, so a reader that polls stored values can tell
+    // cheaply whether any may read differently since it last read them.
+    uint64_t revision() const { return revision_; }
+
 private:
     PreferenceStore(sqlite3* db, std::string path, sqlite3_stmt* hasKey, sqlite3_stmt* get,
                     sqlite3_stmt* set);
@@ -86,6 +91,7 @@ private:
     sqlite3_stmt* setStatement;
     std::map<std::string, std::pair<double, double>> limits;
     mutable std::set<std::string> warnedKeys;
+    uint64_t revision_ = 0;
 };
 
 } // namespace Engine

@@ -24,5 +24,6 @@ void Preferences::LimitInt(const std::string& key, int min, int max) { Store().L
 void Preferences::LimitFloat(const std::string& key, float min, float max) {
     Store().LimitFloat(key, min, max);
 }
+uint64_t Preferences::revision() { return Store().revision(); }
 
 } // namespace Engine

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 namespace Engine {
@@ -19,6 +20,8 @@ public:
     // See PreferenceStore::LimitInt: a stored value outside [min, max] reads as not set.
     static void LimitInt(const std::string& key, int min, int max);
     static void LimitFloat(const std::string& key, float min, float max);
+    // See PreferenceStore::revision: changes whenever a value is set or limited.
+    static uint64_t revision();
 };
 
 } // namespace Engine

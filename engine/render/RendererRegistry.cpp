@@ -56,21 +56,55 @@ void RendererRegistry::Leave(Membership& membership) {
     membership = {};
 }
 
+void RendererRegistry::SiblingTable::Clear() {
+    std::fill(slots_.begin(), slots_.end(), std::pair<const Transform*, uint32_t>{nullptr, 0});
+    used_ = 0;
+}
+
+size_t RendererRegistry::SiblingTable::Slot(const Transform* transform) const {
+    // Objects are at least 16 bytes apart, so the low bits carry nothing; the multiplier spreads the rest.
+    const auto bits = reinterpret_cast<uintptr_t>(transform) >> 4;
+    const size_t mask = slots_.size() - 1;
+    size_t slot = static_cast<size_t>(bits * 0x9E3779B97F4A7C15ull) & mask;
+    while (slots_[slot].first && slots_[slot].first != transform)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+const uint32_t* RendererRegistry::SiblingTable::Find(const Transform* transform) const {
+    if (slots_.empty()) return nullptr;
+    const auto& slot = slots_[Slot(transform)];
+    return slot.first ? &slot.second : nullptr;
+}
+
+void RendererRegistry::SiblingTable::Add(const Transform* transform, uint32_t index) {
+    // Kept at most half full, so a search ends soon at an empty slot.
+    if ((used_ + 1) * 2 > slots_.size()) {
+        std::vector<std::pair<const Transform*, uint32_t>> old(std::max<size_t>(slots_.size() * 2, 64));
+        old.swap(slots_);
+        used_ = 0;
+        for (const auto& [t, i] : old)
+            if (t) Add(t, i);
+    }
+    auto& slot = slots_[Slot(transform)];
+    if (!slot.first) ++used_;
+    slot = {transform, index};
+}
+
 uint32_t RendererRegistry::SiblingIndex(const Transform& transform, const Scene& scene) {
-    auto found = siblingIndex_.find(&transform);
-    if (found != siblingIndex_.end()) return found->second;
+    if (const uint32_t* found = siblingIndex_.Find(&transform)) return *found;
     // Every sibling is indexed at once, so a parent of many listed children is read only once.
     if (const Transform* parent = transform.parent()) {
         const auto& children = parent->children();
         for (size_t i = 0; i < children.size(); ++i)
-            siblingIndex_.emplace(children[i], static_cast<uint32_t>(i));
+            siblingIndex_.Add(children[i], static_cast<uint32_t>(i));
     } else {
-        const std::vector<GameObject*> roots = scene.GetRootGameObjects();
-        for (size_t i = 0; i < roots.size(); ++i)
-            siblingIndex_.emplace(&roots[i]->transform(), static_cast<uint32_t>(i));
+        scene.GetRootGameObjects(roots_);
+        for (size_t i = 0; i < roots_.size(); ++i)
+            siblingIndex_.Add(&roots_[i]->transform(), static_cast<uint32_t>(i));
     }
-    found = siblingIndex_.find(&transform);
-    return found != siblingIndex_.end() ? found->second : 0;
+    const uint32_t* found = siblingIndex_.Find(&transform);
+    return found ? *found : 0;
 }
 
 bool RendererRegistry::AppendKey(const Component& component) {
@@ -103,7 +137,7 @@ const RendererRegistry::Drawables& RendererRegistry::InSceneOrder() {
         scenes_.push_back(SceneManager::GetSceneAt(i));
     keys_.clear();
     placed_.clear();
-    siblingIndex_.clear();
+    siblingIndex_.Clear();
     for (size_t i = 0; i < entries_.size(); ++i) {
         const auto start = static_cast<uint32_t>(keys_.size());
         if (AppendKey(*entries_[i].component))

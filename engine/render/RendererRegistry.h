@@ -1,12 +1,13 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace Engine {
 
 class Component;
+class GameObject;
 class LineRenderer;
 class MeshRenderer;
 class ParticleSystem;
@@ -67,6 +68,21 @@ private:
         uint32_t keyLength;
     };
 
+    // Sibling places by transform for one frame: open addressing over storage that keeps its size,
+    // where a hash map would make and free a node for every transform every frame.
+    class SiblingTable {
+    public:
+        void Clear();
+        // Null when `transform` has not been added.
+        const uint32_t* Find(const Transform* transform) const;
+        void Add(const Transform* transform, uint32_t index);
+
+    private:
+        size_t Slot(const Transform* transform) const;
+        std::vector<std::pair<const Transform*, uint32_t>> slots_;
+        size_t used_ = 0;
+    };
+
     // Appends the scene-order key of `component` to keys_; false when it is in no loaded scene.
     bool AppendKey(const Component& component);
     uint32_t SiblingIndex(const Transform& transform, const Scene& scene);
@@ -78,7 +94,8 @@ private:
     std::vector<uint32_t> keys_;
     std::vector<Placed> placed_;
     std::vector<const Transform*> path_;
-    std::unordered_map<const Transform*, uint32_t> siblingIndex_;
+    std::vector<GameObject*> roots_;
+    SiblingTable siblingIndex_;
 };
 
 } // namespace Engine

@@ -1,7 +1,5 @@
 #include "engine/render/ScreenDrawList.h"
 
-#include <utility>
-
 namespace Engine {
 
 ScreenDrawList::Command& ScreenDrawList::TrianglesWith(Texture2D* texture) {
@@ -22,15 +20,28 @@ void ScreenDrawList::AddTriangle(Texture2D* texture, const Vertex& a, const Vert
     vertices_.insert(vertices_.end(), {a, b, c});
 }
 
-void ScreenDrawList::AddText(TextRun run) {
-    commands_.push_back({Command::Kind::Text, nullptr, 0, 0, texts_.size()});
-    texts_.push_back(std::move(run));
+void ScreenDrawList::AddText(const TextRun& run) {
+    AddText(run.font, run.text, run.rect, run.pixelSize, run.alignment, run.color, run.wrap);
+}
+
+void ScreenDrawList::AddText(std::string_view font, std::string_view text, const Rect& rect, float pixelSize,
+                             TextAnchor alignment, const glm::vec4& color, bool wrap) {
+    commands_.push_back({Command::Kind::Text, nullptr, 0, 0, textCount_});
+    if (textCount_ == texts_.size()) texts_.emplace_back();
+    TextRun& run = texts_[textCount_++];
+    run.font.assign(font);
+    run.text.assign(text);
+    run.rect = rect;
+    run.pixelSize = pixelSize;
+    run.alignment = alignment;
+    run.color = color;
+    run.wrap = wrap;
 }
 
 void ScreenDrawList::Clear() {
     commands_.clear();
     vertices_.clear();
-    texts_.clear();
+    textCount_ = 0;
 }
 
 } // namespace Engine

@@ -1,7 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -59,14 +61,18 @@ public:
     // Corners counter-clockwise from the lower left.
     void AddQuad(Texture2D* texture, const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d);
     void AddTriangle(Texture2D* texture, const Vertex& a, const Vertex& b, const Vertex& c);
-    void AddText(TextRun run);
-    // Empties the list and keeps its storage for the next frame.
+    void AddText(const TextRun& run);
+    // The same from its parts: the strings are copied into runs kept from frame to frame, so a
+    // steady screen of labels allocates nothing.
+    void AddText(std::string_view font, std::string_view text, const Rect& rect, float pixelSize,
+                 TextAnchor alignment, const glm::vec4& color, bool wrap);
+    // Empties the list and keeps its storage, the text runs' strings too, for the next frame.
     void Clear();
 
     bool empty() const { return commands_.empty(); }
     const std::vector<Command>& commands() const { return commands_; }
     const std::vector<Vertex>& vertices() const { return vertices_; }
-    const std::vector<TextRun>& texts() const { return texts_; }
+    std::span<const TextRun> texts() const { return {texts_.data(), textCount_}; }
 
 private:
     // The command the next triangles join: the last one when it draws with the same texture.
@@ -74,7 +80,9 @@ private:
 
     std::vector<Command> commands_;
     std::vector<Vertex> vertices_;
+    // Runs past textCount_ are left from earlier frames, their strings' storage ready for reuse.
     std::vector<TextRun> texts_;
+    size_t textCount_ = 0;
 };
 
 } // namespace Engine

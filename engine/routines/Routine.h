@@ -1,5 +1,6 @@
 #pragma once
 #include <coroutine>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -16,6 +17,13 @@ struct RoutineWait {
     std::function<bool()> condition;
 };
 
+namespace detail {
+// Routine frames come from free lists kept per size, so a routine started during play (a haptic
+// pulse, the round's cast) reuses the frame of one that has ended instead of allocating.
+void* AllocateRoutineFrame(std::size_t size);
+void FreeRoutineFrame(void* frame, std::size_t size) noexcept;
+} // namespace detail
+
 // A routine is a C++20 coroutine that a component starts and the frame loop resumes:
 //   Routine Fade() { co_await WaitForSeconds{0.5f}; ... }
 class Routine {
@@ -23,6 +31,11 @@ public:
     struct promise_type {
         RoutineWait wait;
         std::exception_ptr failure;
+
+        static void* operator new(std::size_t size) { return detail::AllocateRoutineFrame(size); }
+        static void operator delete(void* frame, std::size_t size) noexcept {
+            detail::FreeRoutineFrame(frame, size);
+        }
 
         Routine get_return_object() {
             return Routine(std::coroutine_handle<promise_type>::from_promise(*this));

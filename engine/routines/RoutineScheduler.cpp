@@ -1,6 +1,7 @@
 #include "engine/routines/RoutineScheduler.h"
 
 #include <algorithm>
+#include <new>
 
 #include "engine/core/Context.h"
 #include "engine/core/HookCall.h"
@@ -12,7 +13,76 @@ namespace Engine {
 namespace detail {
 double CurrentGameTime() { return Context::Current().clock().time; }
 double CurrentRealTime() { return Context::Current().clock().unscaledTime; }
+
+namespace {
+// Frames are pooled in steps of 64 bytes up to 4 KB; a bigger one is rare enough to allocate.
+constexpr std::size_t kFrameGrain = 64;
+constexpr std::size_t kPooledSizes = 64;
+// The first frame a thread asks for stocks every size up to 1 KB with a few frames, so that the
+// first routines of a level (its first cast, its first pulse) find theirs made.
+constexpr std::size_t kStockedSizes = 16;
+constexpr int kStockPerSize = 4;
+
+struct FreeFrame {
+    FreeFrame* next;
+};
+
+// Per thread, so runtimes on different threads never share a list; a frame freed on another
+// thread than it was made on only moves to that thread's list. Held frames go with the thread.
+struct FreeLists {
+    FreeFrame* heads[kPooledSizes] = {};
+    FreeLists() {
+        for (std::size_t sizeClass = 0; sizeClass < kStockedSizes; ++sizeClass)
+            for (int i = 0; i < kStockPerSize; ++i)
+                heads[sizeClass] =
+                    ::new (::operator new((sizeClass + 1) * kFrameGrain)) FreeFrame{heads[sizeClass]};
+    }
+    FreeLists(const FreeLists&) = delete;
+    FreeLists& operator=(const FreeLists&) = delete;
+    ~FreeLists() {
+        for (FreeFrame*& head : heads)
+            while (FreeFrame* frame = head) {
+                head = frame->next;
+                ::operator delete(frame);
+            }
+    }
+};
+
+FreeFrame*& FreeList(std::size_t sizeClass) {
+    thread_local FreeLists lists;
+    return lists.heads[sizeClass];
+}
+
+std::size_t SizeClass(std::size_t size) { return (size + kFrameGrain - 1) / kFrameGrain - 1; }
+} // namespace
+
+void* AllocateRoutineFrame(std::size_t size) {
+    const std::size_t sizeClass = SizeClass(size);
+    if (sizeClass >= kPooledSizes) return ::operator new(size);
+    FreeFrame*& head = FreeList(sizeClass);
+    if (FreeFrame* frame = head) {
+        head = frame->next;
+        return frame;
+    }
+    return ::operator new((sizeClass + 1) * kFrameGrain);
+}
+
+void FreeRoutineFrame(void* frame, std::size_t size) noexcept {
+    const std::size_t sizeClass = SizeClass(size);
+    if (sizeClass >= kPooledSizes) return ::operator delete(frame);
+    FreeFrame*& head = FreeList(sizeClass);
+    head = ::new (frame) FreeFrame{head};
+}
 } // namespace detail
+
+// Room for the routines and delayed calls a level keeps going at once, so that starting them during
+// play allocates nothing.
+RoutineScheduler::RoutineScheduler() {
+    entries_.reserve(64);
+    resuming_.reserve(16);
+    invokes_.reserve(16);
+    due_.reserve(16);
+}
 
 RoutineScheduler::~RoutineScheduler() {
     for (auto& e : entries_)
@@ -133,18 +203,18 @@ void RoutineScheduler::ResumeFrame(double gameTime, double realTime) {
     });
 
     if (invokes_.empty()) return;
-    std::vector<PendingInvoke> due;
+    due_.clear();
     for (auto it = invokes_.begin(); it != invokes_.end();) {
         if (!it->owner) {
             it = invokes_.erase(it);
         } else if (gameTime + 1e-9 >= it->at) {
-            due.push_back(std::move(*it));
+            due_.push_back(std::move(*it));
             it = invokes_.erase(it);
         } else {
             ++it;
         }
     }
-    for (auto& inv : due) {
+    for (auto& inv : due_) {
         Object* c = inv.owner.Get();
         if (!c) continue;
         const MethodFn* fn = nullptr;
@@ -156,6 +226,7 @@ void RoutineScheduler::ResumeFrame(double gameTime, double realTime) {
         }
         CallHook(inv.method.c_str(), c, [fn, c] { (*fn)(c, MethodArg{}); });
     }
+    due_.clear();
 }
 
 void RoutineScheduler::ResumeEndOfFrame() {

@@ -13,6 +13,7 @@ class Object;
 // resume in the order they were started.
 class RoutineScheduler {
 public:
+    RoutineScheduler();
     ~RoutineScheduler();
 
     RoutineHandle Start(Object* owner, Routine routine);
@@ -54,6 +55,8 @@ private:
 
     std::vector<Entry> entries_;
     std::vector<PendingInvoke> invokes_;
+    // The invokes due this frame, taken out of invokes_ before any runs; kept to keep its capacity.
+    std::vector<PendingInvoke> due_;
     uint64_t nextId_ = 1;
     // Routines being resumed right now, innermost last: a routine may start another, which may
     // stop the first while the first is still on the stack.

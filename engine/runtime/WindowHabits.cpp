@@ -25,12 +25,12 @@ void WindowHabits::Update(float) {
 bool WindowHabits::OnKey(WindowKey key) {
     if (paused_) {
         // Any key goes on, Escape too; M still mutes on the way out.
-        paused_ = false;
+        SetPaused(false);
         if (key == WindowKey::Mute) SetMuted(!muted_);
         return true;
     }
     switch (key) {
-    case WindowKey::Escape: paused_ = true; return true;
+    case WindowKey::Escape: SetPaused(true); return true;
     case WindowKey::Mute: SetMuted(!muted_); return true;
     case WindowKey::Other: return false;
     }
@@ -39,8 +39,13 @@ bool WindowHabits::OnKey(WindowKey key) {
 
 bool WindowHabits::OnPress() {
     if (!paused_) return false;
-    paused_ = false;
+    SetPaused(false);
     return true;
+}
+
+void WindowHabits::SetPaused(bool paused) {
+    paused_ = paused;
+    if (AudioSystem* audio = AudioSystem::Current()) audio->Backend().SetPaused(paused);
 }
 
 void WindowHabits::SetMuted(bool muted) {

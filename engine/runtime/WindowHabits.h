@@ -9,7 +9,8 @@ struct WindowOptions;
 
 // What a player expects of a desktop window beyond the game itself: Escape pauses and any key or
 // press resumes, M mutes, and the window opens at the size it was left at. While paused the loop
-// runs frames on no time (nothing moves, the picture stays) and a notice is shown over the game.
+// runs frames on no time (nothing moves, the picture stays), the sound holds where it is, and a
+// notice is shown over the game.
 //
 // Added to the runtime as a system so the notice is collected inside the frame it is drawn in.
 class WindowHabits final : public System, public WindowKeyListener {
@@ -28,7 +29,8 @@ public:
     // The real time a frame is to run on: none while paused.
     float FrameTime(float realDelta) const { return paused_ ? 0.f : realDelta; }
     bool muted() const { return muted_; }
-    void SetPaused(bool paused) { paused_ = paused; }
+    // Holds or lets go the running engine's sound with the game.
+    void SetPaused(bool paused);
     // Sets the listener gain of the running engine's sound: 0 when muted, the gain it had before
     // otherwise.
     void SetMuted(bool muted);

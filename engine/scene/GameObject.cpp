@@ -61,6 +61,12 @@ Component* GameObject::Attach(std::unique_ptr<Component> component, const TypeIn
     return c;
 }
 
+void GameObject::SetLayer(int layer) {
+    if (layer_ == layer) return;
+    layer_ = layer;
+    transform_->NotifyLayerChanged();
+}
+
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;

@@ -17,6 +17,12 @@ std::vector<GameObject*> Scene::GetRootGameObjects() const {
     return out;
 }
 
+void Scene::GetRootGameObjects(std::vector<GameObject*>& out) const {
+    out.clear();
+    for (auto& r : roots_)
+        if (r) out.push_back(r.get());
+}
+
 void Scene::AddRoot(std::unique_ptr<GameObject> object) {
     object->rootSlot_ = roots_.size();
     roots_.push_back(std::move(object));

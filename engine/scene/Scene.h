@@ -19,6 +19,8 @@ public:
     bool isLoaded() const { return loaded_; }
     int rootCount() const { return static_cast<int>(roots_.size() - holes_); }
     std::vector<GameObject*> GetRootGameObjects() const;
+    // The same into `out` (emptied first), for callers that keep its storage from frame to frame.
+    void GetRootGameObjects(std::vector<GameObject*>& out) const;
 
 private:
     friend class SceneManager;

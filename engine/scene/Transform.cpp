@@ -13,9 +13,48 @@
 
 namespace Engine {
 
+Transform::~Transform() {
+    // Watchers may outlive the transform (an object's components go after its transform).
+    while (Watcher* w = watchers_) {
+        watchers_ = w->next_;
+        w->watched_ = nullptr;
+        w->next_ = nullptr;
+    }
+}
+
+void Transform::Watcher::StopWatching() {
+    if (watched_) watched_->RemoveWatcher(*this);
+}
+
+void Transform::AddWatcher(Watcher& watcher) {
+    if (watcher.watched_ == this) return;
+    watcher.StopWatching();
+    watcher.watched_ = this;
+    watcher.next_ = watchers_;
+    watchers_ = &watcher;
+}
+
+void Transform::RemoveWatcher(Watcher& watcher) {
+    if (watcher.watched_ != this) return;
+    for (Watcher** link = &watchers_; *link; link = &(*link)->next_)
+        if (*link == &watcher) {
+            *link = watcher.next_;
+            break;
+        }
+    watcher.watched_ = nullptr;
+    watcher.next_ = nullptr;
+}
+
+void Transform::NotifyLayerChanged() {
+    for (Watcher* w = watchers_; w; w = w->next_)
+        w->LayerChanged();
+}
+
 void Transform::MarkDirty() {
     dirty_ = true;
     ++version_;
+    for (Watcher* w = watchers_; w; w = w->next_)
+        w->TransformChanged();
     for (Transform* c : children_)
         c->MarkDirty();
 }
@@ -68,8 +107,15 @@ void Transform::SetRotation(const glm::quat& q) {
     SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
 }
 void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
-    SetPosition(p);
-    SetRotation(q);
+    // One change, so the subtree and its watchers hear of it once.
+    if (parent_) {
+        localPosition_ = glm::vec3(glm::inverse(parent_->localToWorldMatrix()) * glm::vec4(p, 1));
+        localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
+    } else {
+        localPosition_ = p;
+        localRotation_ = glm::normalize(q);
+    }
+    MarkDirty();
 }
 
 glm::vec3 Transform::eulerAngles() const { return QuatToEuler(rotation()); }

@@ -14,6 +14,40 @@ namespace Engine {
 // cached until something above or at this transform changes.
 class Transform final : public Component {
 public:
+    // Hears of changes to the transform it watches: its world pose (also when a parent moves) and
+    // its object's layer. Systems that mirror transforms elsewhere keep lists of what changed
+    // instead of comparing every transform they hold each frame. A watcher watches at most one
+    // transform; it is told synchronously, and must not add or remove watchers while it is.
+    class Watcher {
+    public:
+        Watcher() = default;
+        Watcher(const Watcher&) = delete;
+        Watcher& operator=(const Watcher&) = delete;
+
+        virtual void TransformChanged() = 0;
+        virtual void LayerChanged() = 0;
+
+        Transform* watched() const { return watched_; }
+        void StopWatching();
+
+    protected:
+        virtual ~Watcher() { StopWatching(); }
+
+    private:
+        friend class Transform;
+        Transform* watched_ = nullptr;
+        Watcher* next_ = nullptr;
+    };
+
+    Transform() = default;
+    ~Transform() override;
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    // Starts telling `watcher` of this transform's changes; it stops watching any other first.
+    void AddWatcher(Watcher& watcher);
+    void RemoveWatcher(Watcher& watcher);
+
     glm::vec3 localPosition() const { return localPosition_; }
     glm::quat localRotation() const { return localRotation_; }
     glm::vec3 localScale() const { return localScale_; }
@@ -72,6 +106,7 @@ private:
     friend class SceneBuilderAccess;
     void MarkDirty();
     void UpdateWorld() const;
+    void NotifyLayerChanged();
 
     glm::vec3 localPosition_{0};
     glm::quat localRotation_{1, 0, 0, 0};
@@ -83,6 +118,7 @@ private:
     mutable glm::quat worldRotation_{1, 0, 0, 0};
     mutable bool dirty_ = true;
     uint64_t version_ = 0;
+    Watcher* watchers_ = nullptr;
 };
 
 } // namespace Engine

@@ -72,12 +72,27 @@ Observable& Observable::TakeUntilDestroy(Component* component) {
     return TakeUntilDestroy(component ? &component->gameObject() : nullptr);
 }
 
-Subscription Observable::Subscribe(std::function<void(int64_t)> onNext, std::function<void()> onCompleted) {
+Subscription Observable::Subscribe(InlineFunction<void(int64_t)> onNext, InlineFunction<void()> onCompleted) {
     return Context::Current().Get<TimerScheduler>()->Add(*this, std::move(onNext), std::move(onCompleted));
 }
 
-Subscription TimerScheduler::Add(const Observable& o, std::function<void(int64_t)> onNext,
-                                 std::function<void()> onCompleted) {
+namespace {
+// Timers a level has running at once, with room to spare; made up front so that the first round's
+// timers allocate nothing. Past this the pool grows.
+constexpr uint32_t kInitialSlots = 64;
+} // namespace
+
+TimerScheduler::TimerScheduler() {
+    slots_.resize(kInitialSlots);
+    free_.reserve(kInitialSlots);
+    // Handed out from the lowest slot up, as slots appended one at a time would be: timers tick in
+    // slot order.
+    for (uint32_t slot = kInitialSlots; slot-- > 0;)
+        free_.push_back(slot);
+}
+
+Subscription TimerScheduler::Add(const Observable& o, InlineFunction<void(int64_t)> onNext,
+                                 InlineFunction<void()> onCompleted) {
     uint32_t index;
     if (!free_.empty()) {
         index = free_.back();

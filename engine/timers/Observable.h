@@ -1,9 +1,9 @@
 #pragma once
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <vector>
 
+#include "engine/core/InlineFunction.h"
 #include "engine/core/Ref.h"
 #include "engine/timers/Subscription.h"
 
@@ -37,7 +37,8 @@ public:
     Observable& TakeUntilDestroy(GameObject* object);
     Observable& TakeUntilDestroy(Component* component);
 
-    Subscription Subscribe(std::function<void(int64_t)> onNext, std::function<void()> onCompleted = {});
+    // Callbacks whose captures fit in an InlineFunction are stored without allocating.
+    Subscription Subscribe(InlineFunction<void(int64_t)> onNext, InlineFunction<void()> onCompleted = {});
 
 private:
     friend class TimerScheduler;
@@ -56,8 +57,9 @@ private:
 // tick.
 class TimerScheduler {
 public:
-    Subscription Add(const Observable& stream, std::function<void(int64_t)> onNext,
-                     std::function<void()> onCompleted);
+    TimerScheduler();
+    Subscription Add(const Observable& stream, InlineFunction<void(int64_t)> onNext,
+                     InlineFunction<void()> onCompleted);
     void Dispose(const Subscription& s);
     bool IsDisposed(const Subscription& s) const;
     size_t ActiveCount() const;
@@ -81,8 +83,8 @@ private:
         uint32_t disableEpoch = 0;
         // The tick during which the stream was subscribed; it starts counting from the next one.
         uint64_t bornInTick = 0;
-        std::function<void(int64_t)> onNext;
-        std::function<void()> onCompleted;
+        InlineFunction<void(int64_t)> onNext;
+        InlineFunction<void()> onCompleted;
     };
     void Tick(TimerSchedule schedule, float dt, int64_t frameCount);
     bool BoundEnded(const Slot& s) const;

@@ -48,12 +48,12 @@ Tween Tween::SetLink(Object* link) const {
     return *this;
 }
 
-Tween Tween::OnUpdate(std::function<void()> callback) const {
+Tween Tween::OnUpdate(InlineFunction<void()> callback) const {
     if (auto* r = Lookup(*this)) r->onUpdate = std::move(callback);
     return *this;
 }
 
-Tween Tween::OnComplete(std::function<void()> callback) const {
+Tween Tween::OnComplete(InlineFunction<void()> callback) const {
     if (auto* r = Lookup(*this)) r->onComplete = std::move(callback);
     return *this;
 }

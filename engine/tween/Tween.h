@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
-#include <functional>
 
+#include "engine/core/InlineFunction.h"
 #include "engine/tween/Ease.h"
 
 namespace Engine {
@@ -35,8 +35,9 @@ public:
     // The tween also ends quietly when `link` is destroyed (value tweens whose setter reaches
     // into an object).
     Tween SetLink(Object* link) const;
-    Tween OnUpdate(std::function<void()> callback) const;
-    Tween OnComplete(std::function<void()> callback) const;
+    // A callback whose captures fit in an InlineFunction is stored without allocating.
+    Tween OnUpdate(InlineFunction<void()> callback) const;
+    Tween OnComplete(InlineFunction<void()> callback) const;
 
     friend bool operator==(const Tween&, const Tween&) = default;
 

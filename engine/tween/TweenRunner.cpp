@@ -23,7 +23,20 @@ template <class T> T Lerp(const T& a, const T& b, float p) {
 }
 } // namespace
 
-TweenRunner::TweenRunner() = default;
+namespace {
+// Tweens a level has running at once, with room to spare; made up front so that the first round's
+// tweens allocate nothing. Past this the pool grows.
+constexpr uint32_t kInitialSlots = 128;
+} // namespace
+
+TweenRunner::TweenRunner() {
+    slots_.resize(kInitialSlots);
+    active_.reserve(kInitialSlots);
+    free_.reserve(kInitialSlots);
+    // Handed out from the lowest slot up, as a pool grown one slot at a time would.
+    for (uint32_t slot = kInitialSlots; slot-- > 0;)
+        free_.push_back(slot);
+}
 
 TweenRunner::~TweenRunner() = default;
 
@@ -221,7 +234,7 @@ void TweenRunner::Sweep() {
     active_.resize(kept);
 }
 
-void TweenRunner::Call(std::function<void()>& callback, const char* what) {
+void TweenRunner::Call(InlineFunction<void()>& callback, const char* what) {
     if (!callback) return;
     try {
         callback();

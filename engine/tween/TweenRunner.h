@@ -1,12 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <vector>
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "engine/core/InlineFunction.h"
 #include "engine/core/Ref.h"
 #include "engine/core/System.h"
 #include "engine/scene/Transform.h"
@@ -49,12 +49,12 @@ public:
         int vibrato = 10;
         float elasticity = 1;
 
-        std::function<float()> getFloat;
-        std::function<void(float)> setFloat;
-        std::function<glm::vec3()> getVec3;
-        std::function<void(const glm::vec3&)> setVec3;
-        std::function<void()> onUpdate;
-        std::function<void()> onComplete;
+        InlineFunction<float()> getFloat;
+        InlineFunction<void(float)> setFloat;
+        InlineFunction<glm::vec3()> getVec3;
+        InlineFunction<void(const glm::vec3&)> setVec3;
+        InlineFunction<void()> onUpdate;
+        InlineFunction<void()> onComplete;
     };
 
     TweenRunner();
@@ -87,7 +87,7 @@ private:
     bool TargetLost(const Record& r) const;
     void Finish(Record& r, bool callComplete);
     void Sweep();
-    void Call(std::function<void()>& callback, const char* what);
+    void Call(InlineFunction<void()>& callback, const char* what);
 
     // A deque keeps records in place while callbacks make more tweens.
     std::deque<Record> slots_;

@@ -93,7 +93,7 @@ Tween Tweens::PunchScale(Transform& transform, const glm::vec3& punch, float dur
     return tween;
 }
 
-Tween Tweens::To(std::function<float()> getter, std::function<void(float)> setter, float endValue,
+Tween Tweens::To(InlineFunction<float()> getter, InlineFunction<void(float)> setter, float endValue,
                  float duration) {
     TweenRunner::Record* r;
     Tween tween = Make(Kind::Float, duration, r);
@@ -103,7 +103,7 @@ Tween Tweens::To(std::function<float()> getter, std::function<void(float)> sette
     return tween;
 }
 
-Tween Tweens::To(std::function<glm::vec3()> getter, std::function<void(const glm::vec3&)> setter,
+Tween Tweens::To(InlineFunction<glm::vec3()> getter, InlineFunction<void(const glm::vec3&)> setter,
                  const glm::vec3& endValue, float duration) {
     TweenRunner::Record* r;
     Tween tween = Make(Kind::Vec3, duration, r);

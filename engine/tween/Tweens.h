@@ -1,6 +1,4 @@
 #pragma once
-#include <functional>
-
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
@@ -35,9 +33,9 @@ public:
     static Tween PunchScale(Transform& transform, const glm::vec3& punch, float duration, int vibrato = 10,
                             float elasticity = 1.f);
 
-    static Tween To(std::function<float()> getter, std::function<void(float)> setter, float endValue,
+    static Tween To(InlineFunction<float()> getter, InlineFunction<void(float)> setter, float endValue,
                     float duration);
-    static Tween To(std::function<glm::vec3()> getter, std::function<void(const glm::vec3&)> setter,
+    static Tween To(InlineFunction<glm::vec3()> getter, InlineFunction<void(const glm::vec3&)> setter,
                     const glm::vec3& endValue, float duration);
 
     // Kills every tween on the transform; returns how many there were.

@@ -15,6 +15,8 @@ class Graphic;
 // of 0.5 between a screen twice as wide and one half as tall gives exactly 1).
 class Canvas final : public Component {
 public:
+    ~Canvas() override;
+
     glm::vec2 referenceResolution{1080, 1920};
     float matchWidthOrHeight = 0;
     // Canvases draw, and take pointers, in ascending order; higher is on top.
@@ -32,6 +34,12 @@ public:
     // (scene order breaks ties), then depth-first hierarchy order within a canvas. The renderer
     // draws this list; raycasts walk it from the end.
     static std::vector<Graphic*> GraphicsInDrawOrder();
+    // The same into `out` (emptied first), for callers that keep its storage from frame to frame:
+    // the canvases come from the list of enabled ones, not a search of the scenes.
+    static void GraphicsInDrawOrder(std::vector<Graphic*>& out);
+
+    void OnEnable() override;
+    void OnDisable() override;
 
     void VisitFields(FieldVisitor& v) override;
 };

@@ -13,8 +13,11 @@ CanvasGroupState CanvasGroup::Resolve(const GameObject& object) {
     CanvasGroupState state;
     for (const Transform* t = &object.transform(); t; t = t->parent()) {
         bool stop = false;
-        for (CanvasGroup* group : t->gameObject().GetComponents<CanvasGroup>()) {
-            if (!group->enabled()) continue;
+        // Looked through in place: every graphic asks this every frame, and a list of the groups
+        // would be made and freed each time.
+        for (const auto& component : t->gameObject().components()) {
+            const auto* group = dynamic_cast<const CanvasGroup*>(component.get());
+            if (!group || !group->enabled()) continue;
             state.alpha *= group->alpha_;
             state.interactable = state.interactable && group->interactable;
             state.blocksRaycasts = state.blocksRaycasts && group->blocksRaycasts;

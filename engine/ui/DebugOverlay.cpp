@@ -1,30 +1,42 @@
 #include "engine/ui/DebugOverlay.h"
 
+#include <vector>
+
 #include "engine/core/Context.h"
 
 namespace Engine {
 namespace {
-// This frame's labels of the running engine.
+// This frame's labels of the running engine: the first `count` of `list`. The rest are earlier
+// frames' labels kept for their strings' storage, so a readout written every frame allocates nothing.
 struct FrameLabels {
     std::vector<DebugLabel> list;
+    size_t count = 0;
     bool enabled = false;
 };
 
 FrameLabels& state() { return Context::Current().State<FrameLabels>(); }
-std::vector<DebugLabel>& collected() { return state().list; }
 } // namespace
 
-void DebugOverlay::Label(const Rect& screenRect, std::string text, glm::vec4 color, float fontSize) {
-    collected().push_back({screenRect, std::move(text), color, fontSize});
+void DebugOverlay::Label(const Rect& screenRect, std::string_view text, glm::vec4 color, float fontSize) {
+    FrameLabels& labels = state();
+    if (labels.count == labels.list.size()) labels.list.emplace_back();
+    DebugLabel& label = labels.list[labels.count++];
+    label.rect = screenRect;
+    label.text.assign(text);
+    label.color = color;
+    label.fontSize = fontSize;
 }
 
-void DebugOverlay::Label(glm::vec2 screenPixel, std::string text, glm::vec4 color) {
-    Label(Rect{screenPixel, glm::vec2(0)}, std::move(text), color);
+void DebugOverlay::Label(glm::vec2 screenPixel, std::string_view text, glm::vec4 color) {
+    Label(Rect{screenPixel, glm::vec2(0)}, text, color);
 }
 
-const std::vector<DebugLabel>& DebugOverlay::labels() { return collected(); }
+std::span<const DebugLabel> DebugOverlay::labels() {
+    const FrameLabels& labels = state();
+    return {labels.list.data(), labels.count};
+}
 
-void DebugOverlay::BeginFrame() { collected().clear(); }
+void DebugOverlay::BeginFrame() { state().count = 0; }
 
 bool DebugOverlay::enabled() {
     Context* context = Context::TryCurrent();

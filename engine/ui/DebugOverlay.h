@@ -1,6 +1,7 @@
 #pragma once
+#include <span>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -22,10 +23,10 @@ struct DebugLabel {
 // the window draws what was collected, and the list starts empty again each frame.
 class DebugOverlay {
 public:
-    static void Label(const Rect& screenRect, std::string text, glm::vec4 color = glm::vec4(1),
+    static void Label(const Rect& screenRect, std::string_view text, glm::vec4 color = glm::vec4(1),
                       float fontSize = 0);
-    static void Label(glm::vec2 screenPixel, std::string text, glm::vec4 color = glm::vec4(1));
-    static const std::vector<DebugLabel>& labels();
+    static void Label(glm::vec2 screenPixel, std::string_view text, glm::vec4 color = glm::vec4(1));
+    static std::span<const DebugLabel> labels();
     // Drops the previous frame's labels; DebugOverlaySystem calls it as each frame begins.
     static void BeginFrame();
 

@@ -1,13 +1,14 @@
 #include "engine/ui/UiDrawList.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
-#include <utility>
 #include <vector>
 
 #include <glm/gtc/constants.hpp>
 
+#include "engine/core/Context.h"
 #include "engine/render/ScreenDrawList.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
@@ -23,6 +24,11 @@ namespace {
 
 // Debug labels use the font that is always there.
 constexpr const char* kLabelFont = "DejaVuSans";
+
+// The canvases' graphics of this frame, in storage kept from frame to frame.
+struct DrawnGraphics {
+    std::vector<Graphic*> list;
+};
 
 // Where a ray from the rect's centre at `angle` (clockwise from straight up) leaves the rect.
 glm::vec2 RadialEdgePoint(const Rect& rect, float angle) {
@@ -68,13 +74,14 @@ void AddImage(ScreenDrawList& out, const Image& image) {
         // triangle's outer edge on one side of the rect.
         const float end = fill * glm::two_pi<float>();
         const float cornerAngle = std::atan2(rect.width(), rect.height());
-        std::vector<float> angles{0.f};
+        std::array<float, 6> angles{0.f};
+        size_t count = 1;
         for (float a : {cornerAngle, glm::pi<float>() - cornerAngle, glm::pi<float>() + cornerAngle,
                         glm::two_pi<float>() - cornerAngle})
-            if (a < end) angles.push_back(a);
-        angles.push_back(end);
+            if (a < end) angles[count++] = a;
+        angles[count++] = end;
         const glm::vec2 centre = rect.center();
-        for (size_t i = 0; i + 1 < angles.size(); ++i)
+        for (size_t i = 0; i + 1 < count; ++i)
             out.AddTriangle(texture, vertex(centre), vertex(RadialEdgePoint(rect, angles[i])),
                             vertex(RadialEdgePoint(rect, angles[i + 1])));
         return;
@@ -96,14 +103,16 @@ void AddText(ScreenDrawList& out, const Text& text) {
                         : local.width() > 0 ? screenRect.width() / local.width()
                         : text.canvas()     ? text.canvas()->scaleFactor()
                                             : 1.f;
-    out.AddText({text.font, text.text, screenRect, static_cast<float>(text.fontSize) * scale, text.alignment,
-                 text.EffectiveColor(), true});
+    out.AddText(text.font, text.text, screenRect, static_cast<float>(text.fontSize) * scale, text.alignment,
+                text.EffectiveColor(), true);
 }
 
 } // namespace
 
 void UiDrawList::Build(ScreenDrawList& out, int /*widthPx*/, int heightPx) {
-    for (Graphic* g : Canvas::GraphicsInDrawOrder()) {
+    std::vector<Graphic*>& graphics = Context::Current().State<DrawnGraphics>().list;
+    Canvas::GraphicsInDrawOrder(graphics);
+    for (Graphic* g : graphics) {
         if (!g->rectTransform()) continue;
         if (auto* image = dynamic_cast<Image*>(g))
             AddImage(out, *image);
@@ -115,13 +124,11 @@ void UiDrawList::Build(ScreenDrawList& out, int /*widthPx*/, int heightPx) {
     const float labelSize = std::max(16.f, static_cast<float>(heightPx) / 48.f);
     for (const DebugLabel& label : DebugOverlay::labels()) {
         const float size = label.fontSize > 0 ? label.fontSize : labelSize;
-        ScreenDrawList::TextRun run{kLabelFont,  label.text, label.rect, size, TextAnchor::UpperLeft,
-                                    label.color, false};
-        ScreenDrawList::TextRun shadow = run;
-        shadow.rect.position += glm::vec2(1, -1);
-        shadow.color = {0, 0, 0, label.color.a * 0.8f};
-        out.AddText(std::move(shadow));
-        out.AddText(std::move(run));
+        Rect shadow = label.rect;
+        shadow.position += glm::vec2(1, -1);
+        out.AddText(kLabelFont, label.text, shadow, size, TextAnchor::UpperLeft,
+                    {0, 0, 0, label.color.a * 0.8f}, false);
+        out.AddText(kLabelFont, label.text, label.rect, size, TextAnchor::UpperLeft, label.color, false);
     }
 }
 

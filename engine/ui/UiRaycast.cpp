@@ -1,5 +1,6 @@
 #include "engine/ui/UiRaycast.h"
 
+#include "engine/core/Context.h"
 #include "engine/scene/GameObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -8,13 +9,25 @@
 
 namespace Engine {
 namespace {
+// Gameplay asks whether a held finger is over the UI every frame; the graphics it looks through
+// are gathered into storage kept from one question to the next.
+struct RaycastGraphics {
+    std::vector<Graphic*> list;
+};
+
+std::vector<Graphic*>& Drawn() {
+    std::vector<Graphic*>& drawn = Context::Current().State<RaycastGraphics>().list;
+    Canvas::GraphicsInDrawOrder(drawn);
+    return drawn;
+}
+
 bool TakesPointer(const Graphic& g, glm::vec2 p) {
     return g.raycastTarget && g.Contains(p) && CanvasGroup::Resolve(g.gameObject()).blocksRaycasts;
 }
 } // namespace
 
 std::vector<Graphic*> UiRaycast::RaycastAll(glm::vec2 screenPixel) {
-    std::vector<Graphic*> drawn = Canvas::GraphicsInDrawOrder();
+    const std::vector<Graphic*>& drawn = Drawn();
     std::vector<Graphic*> hits;
     for (auto it = drawn.rbegin(); it != drawn.rend(); ++it)
         if (TakesPointer(**it, screenPixel)) hits.push_back(*it);
@@ -22,14 +35,13 @@ std::vector<Graphic*> UiRaycast::RaycastAll(glm::vec2 screenPixel) {
 }
 
 bool UiRaycast::IsPointerOverUI(glm::vec2 screenPixel) {
-    std::vector<Graphic*> drawn = Canvas::GraphicsInDrawOrder();
-    for (Graphic* g : drawn)
+    for (Graphic* g : Drawn())
         if (TakesPointer(*g, screenPixel)) return true;
     return false;
 }
 
 Button* UiRaycast::ButtonAt(glm::vec2 screenPixel) {
-    std::vector<Graphic*> drawn = Canvas::GraphicsInDrawOrder();
+    const std::vector<Graphic*>& drawn = Drawn();
     for (auto it = drawn.rbegin(); it != drawn.rend(); ++it) {
         if (!TakesPointer(**it, screenPixel)) continue;
         Button* button = (*it)->gameObject().GetComponentInParent<Button>();

@@ -4,9 +4,19 @@
 
 namespace Orvo::Managers::Events {
 
+namespace {
+// Listeners a level gathers as it is played (the upgrade panel joins again after every round);
+// room for them is made once, so registering during play does not allocate.
+constexpr size_t kListenersPerEvent = 64;
+constexpr size_t kAutoRemovedListeners = 256;
+} // namespace
+
 void EventManager::Initialize() {
-    for (auto& chain : events)
+    for (auto& chain : events) {
         chain.clear();
+        chain.reserve(kListenersPerEvent);
+    }
+    autoUnregisterEvents.reserve(kAutoRemovedListeners);
     onStationary = events[static_cast<size_t>(EventTypes::OnStationary)];
     Register(EventTypes::LevelFinish, EventListener::Of<&EventManager::AutoUnregister>(this), false);
     Register(EventTypes::LevelRestart, EventListener::Of<&EventManager::AutoUnregister>(this), false);

@@ -2,6 +2,7 @@
 #include <mutex>
 #include <string>
 
+#include "engine/core/Context.h"
 #include "engine/core/Ref.h"
 #include "engine/core/TypeName.h"
 #include "engine/scene/Component.h"
@@ -12,32 +13,48 @@ namespace Orvo::Utility {
 
 // The base of components reached from anywhere through a static Instance: the first active one in
 // the loaded scenes, or a new one on a fresh object when there is none.
+//
+// The cached instance and the shutting-down flag belong to the running engine, so a run begins as
+// a fresh launch does: a run after one whose instance was destroyed (tests and benchmarks boot
+// many in one process) does not search the scenes on every lookup.
 template <class T> class MonoSingleton : public Engine::Component {
 public:
     static T* Instance() {
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
-        if (!m_Instance || m_ShuttingDown) {
-            m_Instance = Engine::Ref<T>(Engine::Objects::FindObjectOfType<T>());
-            if (!m_Instance) {
+        RunState& run = State();
+        if (!run.instance || run.shuttingDown) {
+            run.instance = Engine::Ref<T>(Engine::Objects::FindObjectOfType<T>());
+            if (!run.instance) {
                 Engine::GameObject* go = Engine::GameObject::Create(Engine::TypeName<T>() + " (Singleton)");
-                m_Instance = Engine::Ref<T>(go->AddComponent<T>());
-                m_ShuttingDown = false;
+                run.instance = Engine::Ref<T>(go->AddComponent<T>());
+                run.shuttingDown = false;
             }
         }
-        return m_Instance.Get();
+        return run.instance.Get();
     }
 
-    static bool ShuttingDown() { return m_ShuttingDown; }
+    static bool ShuttingDown() {
+        Engine::Context* context = Engine::Context::TryCurrent();
+        return !context || context->State<RunState>().shuttingDown;
+    }
 
-    void OnDestroy() override { m_ShuttingDown = true; }
-    void OnApplicationQuit() override { m_ShuttingDown = true; }
+    void OnDestroy() override { MarkShuttingDown(); }
+    void OnApplicationQuit() override { MarkShuttingDown(); }
 
 private:
-    inline static bool m_ShuttingDown = false;
+    struct RunState {
+        bool shuttingDown = false;
+        Engine::Ref<T> instance;
+    };
+    static RunState& State() { return Engine::Context::Current().State<RunState>(); }
+    static void MarkShuttingDown() {
+        if (Engine::Context* context = Engine::Context::TryCurrent())
+            context->State<RunState>().shuttingDown = true;
+    }
+
     // Re-entrant: creating the instance wakes it, and a component that reaches its own Instance
     // from Awake takes the lock again on the same thread (it then finds itself).
     inline static std::recursive_mutex m_Lock;
-    inline static Engine::Ref<T> m_Instance;
 };
 
 } // namespace Orvo::Utility

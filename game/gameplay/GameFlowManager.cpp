@@ -1,6 +1,6 @@
 #include "game/gameplay/GameFlowManager.h"
 
-#include <string>
+#include <cstdio>
 
 #include "engine/core/Log.h"
 #include "game/core/EventManager.h"
@@ -95,8 +95,11 @@ Engine::Routine GameFlowManager::PulTheRodAction() {
     hookController->ReturnShotReady();
     magnetController->ReturnStandartForce();
     shotAction = false;
-    Engine::Log::Info("Round over: " + std::to_string(bigObjectCounter) + " of " +
-                      std::to_string(targetBigObjectCount) + " big objects");
+    // Formatted in place: a round's end builds no strings.
+    char line[64];
+    std::snprintf(line, sizeof line, "Round over: %d of %d big objects", bigObjectCounter,
+                  targetBigObjectCount);
+    Engine::Log::Info(line);
     if (bigObjectCounter < targetBigObjectCount) {
         if (auto* references = GameClassesReferences::Instance();
             references && references->IncrementalManager)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 
 #include <glm/geometric.hpp>
@@ -74,8 +73,10 @@ void MagnetController::VisitFields(Engine::FieldVisitor& v) {
 }
 
 void MagnetController::Awake() {
-    // Room for a crowded lane, so the query never has to grow during play.
+    // Room for a crowded lane, so the query and the catch lists never have to grow during play.
     hits.reserve(256);
+    catchObjects.reserve(256);
+    CatchObjects.reserve(256);
 }
 
 void MagnetController::Start() {
@@ -87,6 +88,8 @@ void MagnetController::Start() {
     if (auto* registry = GameClassesReferences::Instance())
         playerSwerveController = registry->PlayerSwerveController;
     totalZDistance = 81;
+    // Loaded now rather than on the first big object in range, in the middle of a round.
+    LoadFarCursorSprite();
 
     if (!centerOfMagnetForce) {
         SceneDataReport::Warn(*this, "centerOfMagnetForce",
@@ -256,10 +259,14 @@ void MagnetController::ShowCursorSprite(bool close) {
     Engine::SpriteRenderer* ring = cursorSpriteRenderer.Get();
     if (!ring) return;
     if (!closeCursorSprite) closeCursorSprite = ring->sprite;
-    if (!farCursorSprite)
-        if (auto* assets = Engine::Context::Current().Get<Engine::AssetDatabase>())
-            farCursorSprite = Engine::Ref<Engine::Sprite>(assets->Load<Engine::Sprite>(kFarCursorSprite));
+    LoadFarCursorSprite();
     ring->sprite = close ? closeCursorSprite : farCursorSprite;
+}
+
+void MagnetController::LoadFarCursorSprite() {
+    if (farCursorSprite || !cursorSpriteRenderer) return;
+    if (auto* assets = Engine::Context::Current().Get<Engine::AssetDatabase>())
+        farCursorSprite = Engine::Ref<Engine::Sprite>(assets->Load<Engine::Sprite>(kFarCursorSprite));
 }
 
 void MagnetController::GreenColor() {
@@ -374,12 +381,13 @@ int MagnetController::GetMoney() {
         if (c && c->BigObject) ++bigObjects;
 
     const int n = static_cast<int>(catchObjects.size());
-    auto record = std::make_shared<Payout>();
-    record->loopTime = n;
+    Payout record;
+    record.loopTime = n;
+    // The record rides in the timer's callback, which keeps it from tick to tick.
     payoutTimer = Engine::Observable::Interval(1.f / static_cast<float>(n))
                       .Take(n)
                       .TakeUntilDisable(this)
-                      .Subscribe([this, record](int64_t) { PayoutTick(*record); });
+                      .Subscribe([this, record](int64_t) mutable { PayoutTick(record); });
     return bigObjects;
 }
 

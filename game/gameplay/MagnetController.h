@@ -83,6 +83,7 @@ private:
     void RedColor();
     void GreenColor();
     void ShowCursorSprite(bool close);
+    void LoadFarCursorSprite();
     void LevelUp();
     struct Payout;
     void PayoutTick(Payout& record);

@@ -44,6 +44,8 @@ void PlayerSwerveController::VisitFields(Engine::FieldVisitor& v) {
 }
 
 void PlayerSwerveController::Start() {
+    // Room for a hand of fingers, so the first drag of the level allocates nothing.
+    fingers.reserve(10);
     camera = Engine::Camera::main();
     startSpeed = speed;
 }

@@ -2,7 +2,7 @@
 
 #include <climits>
 #include <cmath>
-#include <memory>
+#include <cstdio>
 
 #include <glm/gtc/quaternion.hpp>
 
@@ -27,6 +27,8 @@ constexpr int kLaneCoinsPerTick = 5;
 constexpr int kRelayCoinsPerTick = 2;
 constexpr float kCoinHeight = 2;
 constexpr float kCoinScale = 0.65f;
+// Coins laid again that the record holds before it has to grow: hundreds of rounds.
+constexpr size_t kRelaidRecordRoom = 4096;
 constexpr float kTrailRowSpacing = 5;
 // Coins wait out of sight until they are placed.
 const glm::vec3 kParkedPosition{0, 0, -150};
@@ -71,6 +73,8 @@ void SmallObjectSpawner::Awake() {
 }
 
 void SmallObjectSpawner::Start() {
+    // Every coin laid again is appended; room for a long level's worth is made before play.
+    test.reserve(kRelaidRecordRoom);
     auto* main = Managers::MainManager::Instance();
     mainManager = Engine::Ref<Managers::MainManager>(main);
     poolingManager = Engine::Ref<Managers::Pool::PoolingManager>(main->PoolingManager());
@@ -150,17 +154,22 @@ void SmallObjectSpawner::GetSpawnObjects(float level) {
     spawnDisposable.Dispose();
     int ticks = LaneTickCount(level);
     if (ticks <= 0) return;
-    auto run = std::make_shared<Run>();
+    // The run before this one was disposed above and never completes, so one record serves.
+    laneRun = Run{};
     spawnDisposable =
         Engine::Observable::Interval(Engine::Time::fixedDeltaTime() * 0.5f)
             .Take(ticks)
             .TakeUntilDisable(this)
             .Subscribe(
-                [this, run](int64_t) {
+                [this](int64_t) {
                     for (int i = 0; i < kLaneCoinsPerTick; ++i)
-                        if (!LayLaneCoin(*run)) return spawnDisposable.Dispose();
+                        if (!LayLaneCoin(laneRun)) return spawnDisposable.Dispose();
                 },
-                [run] { Engine::Log::Info("Lane laid: " + std::to_string(run->loopCounter) + " coins"); });
+                [this] {
+                    char line[48];
+                    std::snprintf(line, sizeof line, "Lane laid: %d coins", laneRun.loopCounter);
+                    Engine::Log::Info(line);
+                });
 }
 
 bool SmallObjectSpawner::LayLaneCoin(Run& run) {
@@ -187,12 +196,12 @@ void SmallObjectSpawner::IncomeCallSpawnObject(float level) {
     if (!CanLayRows()) return;
     int ticks = TrailTickCount(level);
     if (ticks <= 0) return;
-    auto run = std::make_shared<Run>();
+    // The run's counters ride in the timer's callback, which keeps them from tick to tick.
     incomeDisposable = Engine::Observable::Interval(Engine::Time::fixedDeltaTime())
                            .Take(ticks)
                            .TakeUntilDisable(this)
-                           .Subscribe([this, run](int64_t) {
-                               if (!LayTrailCoin(*run)) incomeDisposable.Dispose();
+                           .Subscribe([this, run = Run{}](int64_t) mutable {
+                               if (!LayTrailCoin(run)) incomeDisposable.Dispose();
                            });
 }
 

@@ -81,6 +81,8 @@ private:
     float spawnDistanceZ = 0;
     Engine::Ref<Engine::Transform> collectableParent;
     Engine::Ref<Managers::Pool::PoolingManager> poolingManager;
+    // The lane run in progress (or the last one).
+    Run laneRun;
     Engine::Subscription spawnDisposable;
     Engine::Subscription updateDisposable;
     Engine::Subscription incomeDisposable;

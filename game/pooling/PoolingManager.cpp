@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/core/FileError.h"
 #include "engine/core/Log.h"
 #include "engine/files/FieldVisitor.h"
 #include "engine/render/ParticleSystem.h"
@@ -19,7 +18,9 @@ using Engine::Transform;
 
 namespace {
 const glm::quat kIdentity{1, 0, 0, 0};
-}
+// Moves of copies out of the pool listed before the list has to grow: hundreds of rounds.
+constexpr size_t kMovedCopiesRoom = 1024;
+} // namespace
 
 void PoolingManager::VisitFields(Engine::FieldVisitor& v) {
     v.Field("poolingData", poolingData);
@@ -42,18 +43,18 @@ void PoolingManager::Initialize() {
     if (isInitialized) return;
     if (!poolingData)
         throw std::runtime_error("PoolingManager on '" + gameObject().name() + "' has no poolingData");
+    // Pool data made in code has no file and skipped the load's checks; loaded data passed them.
+    poolingData->CheckEntries(poolingData->path().empty() ? std::string("ScriptablePooling")
+                                                          : poolingData->path());
     isInitialized = true;
+    // Every catch moves coins under the magnet, and each move is listed until the level ends;
+    // the list's room is made here so that a level's rounds add to it without allocating.
+    parentsChangedPoolObjects.reserve(kMovedCopiesRoom);
     const auto& entries = poolingData->poolObjects;
     for (size_t k = 0; k < entries.size(); ++k) {
         const PoolObject& entry = entries[k];
         auto id = static_cast<PoolID>(k);
         objectPools[id];
-        if (entry.objectCount > 0 && !entry.objectPrefab)
-            // Pool data made in code has no file; loaded data was refused already (ScriptablePooling).
-            throw Engine::FileError(
-                poolingData->path().empty() ? std::string("ScriptablePooling") : poolingData->path(),
-                "ScriptablePooling", "poolObjects[" + std::to_string(k) + "].objectPrefab",
-                "pool '" + entry.poolName + "' has no objectPrefab");
         for (int32_t n = 0; n < entry.objectCount; ++n) {
             GameObject* copy = Engine::Objects::Instantiate(*entry.objectPrefab, poolParent.Get());
             // Inactive before its element knows it may go back, so a fresh copy never queues

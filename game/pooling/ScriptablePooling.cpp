@@ -4,12 +4,19 @@
 
 namespace Orvo::Managers::Pool {
 
-void ScriptablePooling::OnLoaded() {
+void ScriptablePooling::OnLoaded() { CheckEntries(path()); }
+
+void ScriptablePooling::CheckEntries(const std::string& file) const {
     for (size_t k = 0; k < poolObjects.size(); ++k) {
         const PoolObject& entry = poolObjects[k];
+        const std::string where = "poolObjects[" + std::to_string(k) + "]";
+        if (entry.objectCount < 0 || entry.objectCount > PoolObject::kMaxObjectCount)
+            throw Engine::FileError(file, "ScriptablePooling", where + ".objectCount",
+                                    "pool '" + entry.poolName + "' asks for " +
+                                        std::to_string(entry.objectCount) + " copies; a pool holds 0 to " +
+                                        std::to_string(PoolObject::kMaxObjectCount));
         if (entry.objectCount > 0 && !entry.objectPrefab)
-            throw Engine::FileError(path(), "ScriptablePooling",
-                                    "poolObjects[" + std::to_string(k) + "].objectPrefab",
+            throw Engine::FileError(file, "ScriptablePooling", where + ".objectPrefab",
                                     "pool '" + entry.poolName + "' holds " +
                                         std::to_string(entry.objectCount) + " copies but names no template");
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "engine/files/Asset.h"
@@ -13,8 +14,11 @@ public:
     std::vector<PoolObject> poolObjects;
 
     void VisitFields(Engine::FieldVisitor& v) override { v.Field("poolObjects", poolObjects); }
-    // A pool asked to hold copies of no template fails the load, naming the file and the entry.
+    // A pool asked to hold copies of no template, or a count outside 0 to
+    // PoolObject::kMaxObjectCount, fails the load, naming the file and the entry.
     void OnLoaded() override;
+    // The same checks for data made in code too; `file` names it in the FileError thrown.
+    void CheckEntries(const std::string& file) const;
 };
 
 } // namespace Orvo::Managers::Pool

@@ -38,11 +38,18 @@ void AudioData::PlaySound() {
         }
         lastTime = now;
     }
+    // The same sound asked for again in the frame it started (the three upgrade values applied
+    // together at a level's start) would be a second copy sample for sample on top of the first:
+    // heard as one sound, only louder, and past full scale. The pitch rules above still count it.
+    const int64_t frame = Engine::Time::frameCount();
+    if (frame == lastPlayedFrame) return;
+    lastPlayedFrame = frame;
     s->PlayOneShot(clip, volume);
 }
 
 void AudioData::StopSound() {
     if (auto* s = source.Get()) s->Stop();
+    lastPlayedFrame = -1;
 }
 
 void AudioData::Reset() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "engine/audio/AudioClip.h"
@@ -43,6 +44,7 @@ private:
     Engine::Ref<Engine::AudioSource> source;
     float currentPitch = 0.f;
     float lastTime = 0.f;
+    int64_t lastPlayedFrame = -1;
 };
 
 } // namespace Orvo::Managers::Audio

@@ -48,6 +48,9 @@ void ExpectCleanFailure(const BadRun& c) {
 TEST(BadData, ADamagedFileEndsStartUpWithItsNameNotACrash) {
     const std::string hugeX =
         WriteTemp("tidewick-huge-x.json", R"({"events":[{"frame":1,"kind":"press","x":1e400,"y":1}]})");
+    const std::string longDrag = WriteTemp(
+        "tidewick-long-drag.json",
+        R"({"events":[{"frame":0,"kind":"drag","x":1,"y":1,"toFrame":1000000000,"toX":5,"toY":5}]})");
     const std::string folder = ::testing::TempDir() + "/tidewick-input-folder.json";
     std::filesystem::create_directories(folder);
     const BadRun cases[] = {
@@ -59,6 +62,9 @@ TEST(BadData, ADamagedFileEndsStartUpWithItsNameNotACrash) {
          {"Managers/CurrencyManager.asset.json", "currencyAmount", "1e400 is too large"}},
         {"InputNumberPastADouble", RunOver("", "--input " + hugeX), {hugeX, "events[0].x", "too large"}},
         {"InputIsAFolder", RunOver("", "--input " + folder), {folder, "is a folder"}},
+        {"InputDragOfAYearOfFrames",
+         RunOver("", "--input " + longDrag),
+         {longDrag, "events[0]", "toFrame", "more than 1000000 events"}},
     };
     for (const BadRun& c : cases)
         ExpectCleanFailure(c);
@@ -85,6 +91,9 @@ TEST(BadData, ManagerDataThatCannotBeUsedEndsStartUpWithTheFileAndField) {
         {"APoolWithoutItsTemplate",
          RunOver("PoolWithoutTemplate"),
          {"Managers/Pooling.asset.json", "poolObjects[", "].objectPrefab", "'Coin'"}},
+        {"APoolPastItsBound",
+         RunOver("PoolPastItsBound"),
+         {"Managers/Pooling.asset.json", "poolObjects[2].objectCount", "2147483647", "0 to 10000"}},
         {"MainManagerWithoutItsSettings",
          RunOver("ManagerWithoutSettings"),
          {"Scenes/ManagerScene.scene.json", "MainManager", "field 'editorGameSettings'"}},

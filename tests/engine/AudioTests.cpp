@@ -294,6 +294,27 @@ TEST(NullAudioBackend, RecordsPitchVolumeClipAndTime) {
     EXPECT_EQ(audio.Count(Kind::PlayOneShot, id), 1);
 }
 
+TEST(NullAudioBackend, PauseHoldsEveryVoiceWhereItIsAndResumeGoesOnFromThere) {
+    NullAudioBackend audio;
+    int id = audio.CreateSource();
+    audio.PlayOneShot(id, MakeClip("coin", 0.25));
+    audio.Advance(0.2);
+    audio.SetPaused(true);
+    EXPECT_TRUE(audio.paused());
+    audio.PlayOneShot(id, MakeClip("splash", 0.1));
+    audio.Advance(5.0);
+    audio.Update();
+    EXPECT_EQ(audio.PlayingVoices(id), 2) << "nothing ends while paused, not even what started in it";
+    EXPECT_EQ(audio.records.back().kind, Kind::PlayOneShot);
+
+    audio.SetPaused(false);
+    audio.Advance(0.06);
+    EXPECT_EQ(audio.PlayingVoices(id), 1) << "the coin had 0.05 s left when the pause came";
+    audio.Advance(0.05);
+    EXPECT_FALSE(audio.IsPlaying(id));
+    EXPECT_EQ(audio.Count(Kind::SetPaused), 2);
+}
+
 TEST(NullAudioBackend, OverlappingOneShotsSoundTogetherAndEndByTheirLengths) {
     NullAudioBackend audio;
     int id = audio.CreateSource();
@@ -528,6 +549,28 @@ TEST(OpenALBackend, FullPoolGivesWayToTheOldestVoice) {
     audio->PlayOneShot(rest, clip);
     EXPECT_EQ(audio->PlayingVoices(first), 0);
     EXPECT_EQ(audio->PlayingVoices(rest), Engine::OpenALBackend::kMaxVoices);
+}
+
+TEST(OpenALBackend, PauseHoldsTheVoicesOnTheDeviceAndResumeLetsThemFinish) {
+    std::string reason;
+    auto audio = OpenOrSkipReason(reason);
+    if (!audio) GTEST_SKIP() << "no OpenAL device: " << reason;
+    int id = audio->CreateSource();
+    auto clip = MakeClip("short", 0.15, 8000);
+    audio->PlayOneShot(id, clip);
+    audio->SetPaused(true);
+    audio->PlayOneShot(id, clip);
+    audio->Play(id, clip);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    audio->Update();
+    EXPECT_EQ(audio->PlayingVoices(id), 3) << "a paused device lets nothing finish or start";
+
+    audio->SetPaused(false);
+    EXPECT_FALSE(audio->paused());
+    EXPECT_EQ(audio->PlayingVoices(id), 3);
+    EXPECT_TRUE(WaitUntilSilent(*audio, id, 2.0));
+    audio->Update();
+    EXPECT_EQ(audio->AllocatedVoices(), 3);
 }
 
 // Splits a recording into its stretches of sound and measures each one's frequency and peak.

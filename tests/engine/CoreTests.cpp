@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,6 +12,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/audio/AudioSystem.h"
+#include "engine/core/InlineFunction.h"
 #include "engine/core/Listener.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -19,6 +24,7 @@
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/tween/TweenRunner.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -142,6 +148,74 @@ TEST_F(CoreTest, LogKeepsLinesForReadersAndTellsTheSinkOfEach) {
     EXPECT_EQ(Log::Lines().back().level, LogLevel::Error);
     Log::Clear();
     EXPECT_FALSE(Log::Contains("magnet"));
+}
+
+TEST_F(CoreTest, LogKeepsItsNewestTextIntactWhenItsStoreOfTextIsFull) {
+    // Three megabytes of long lines: the store of text fills long before the line count does.
+    auto text = [](int i) {
+        return "line " + std::to_string(i) + " " + std::string(1000, char('a' + i % 26));
+    };
+    for (int i = 0; i < 3000; ++i)
+        Log::Info(text(i));
+    ASSERT_FALSE(Log::Lines().empty());
+    EXPECT_LT(Log::Lines().size(), 3000u) << "the oldest lines make room";
+    const int first = 3000 - static_cast<int>(Log::Lines().size());
+    for (size_t i = 0; i < Log::Lines().size(); ++i)
+        ASSERT_EQ(Log::Lines()[i].text, text(first + static_cast<int>(i)));
+    // A line quoting one in the store while the store makes room.
+    const std::string quoted = Log::Lines().back().text;
+    for (int i = 0; i < 2000; ++i)
+        Log::Info(Log::Lines().back().text);
+    EXPECT_EQ(Log::Lines().back().text, quoted);
+    EXPECT_EQ(Log::Lines().front().text, quoted);
+    Log::Clear();
+}
+
+TEST_F(CoreTest, LogLinesWrittenDuringPlayAllocateNothing) {
+    Log::Info("warming the log up");
+    AllocationCount count;
+    char line[64];
+    for (int i = 0; i < 200; ++i) {
+        std::snprintf(line, sizeof line, "Magnet in the water at x %.2f, z %.2f", i * 0.5, i * 2.0);
+        Log::Info(line);
+    }
+    EXPECT_EQ(count.allocations(), 0);
+    EXPECT_EQ(Log::Lines().back().text, "Magnet in the water at x 99.50, z 398.00");
+    Log::Clear();
+}
+
+// --- InlineFunction ---
+
+TEST_F(CoreTest, InlineFunctionKeepsARefClosureInPlaceWithItsStateThroughMoves) {
+    Ref<GameObject> object(GameObject::Create("Held"));
+    AllocationCount count;
+    InlineFunction<int()> f([object, calls = 0]() mutable { return object ? ++calls : -1; });
+    EXPECT_EQ(f(), 1);
+    InlineFunction<int()> g(std::move(f));
+    EXPECT_FALSE(f);
+    EXPECT_EQ(g(), 2);
+    f = std::move(g);
+    EXPECT_EQ(f(), 3);
+    EXPECT_EQ(count.allocations(), 0);
+}
+
+TEST_F(CoreTest, InlineFunctionTakesEmptyCallablesAsEmptyAndKeepsBigClosuresOnTheHeap) {
+    EXPECT_FALSE(InlineFunction<void()>(std::function<void()>{}));
+    EXPECT_FALSE(InlineFunction<void()>(static_cast<void (*)()>(nullptr)));
+    EXPECT_THROW(InlineFunction<void()>{}(), std::bad_function_call);
+
+    auto held = std::make_shared<int>(7);
+    {
+        std::array<int, 64> big{};
+        big[63] = 5;
+        InlineFunction<int(int)> f([held, big](int x) { return *held + big[63] + x; });
+        InlineFunction<int(int)> g(std::move(f));
+        EXPECT_EQ(g(1), 13);
+        EXPECT_EQ(held.use_count(), 2);
+        g = nullptr;
+        EXPECT_EQ(held.use_count(), 1) << "clearing lets the closure go";
+    }
+    EXPECT_EQ(held.use_count(), 1);
 }
 
 TEST_F(CoreTest, LogHistoryIsBoundedAndKeepsTheNewestLines) {

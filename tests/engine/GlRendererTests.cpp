@@ -27,10 +27,12 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/DebugOverlay.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiDrawList.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -506,4 +508,135 @@ TEST_F(GlRendererTest, AMeshFromAGlbDrawsWhereItsNodeSays) {
     Render();
     EXPECT_TRUE(Near(At(glm::vec2(camera->WorldToScreenPoint(where))), kBackground))
         << "with its model gone the renderer draws nothing, rather than freed memory";
+}
+
+// A lane of coins is one mesh and one material many times over: the copies are one instanced
+// draw, each at its own transform in its own colour, and a copy moved is drawn where it now is.
+TEST_F(GlRendererTest, CopiesOfOneMeshAreOneDrawEachWhereItsTransformSays) {
+    Material shared;
+    shared.SetColor({0.9f, 0.1f, 0.1f, 1});
+    const glm::vec3 left{-2, 2, 0}, right{2, -2, 0}, moved{2, 2.5f, 0};
+    MeshRenderer* coins[2];
+    for (int i = 0; i < 2; ++i) {
+        coins[i] = AddShape("Cube", i == 0 ? left : right, 1.5f, glm::vec4(1));
+        coins[i]->SetSharedMaterial(&shared);
+    }
+    // A copy with a colour of its own still joins the draw.
+    MeshRenderer* blue = AddShape("Cube", {-2, -2, 0}, 1.5f, {0.1f, 0.1f, 0.9f, 1});
+    Render();
+    EXPECT_EQ(renderer->drawCalls(), 1) << "one draw for the three cubes";
+    for (const glm::vec3& at : {left, right}) {
+        const Rgba p = At(glm::vec2(camera->WorldToScreenPoint(at)));
+        EXPECT_GT(p.r, 120) << at.x << ", " << at.y;
+        EXPECT_LT(p.b, 60) << at.x << ", " << at.y;
+    }
+    const Rgba third = At(glm::vec2(camera->WorldToScreenPoint(blue->transform().position())));
+    EXPECT_GT(third.b, 120) << "each copy keeps its own colour";
+    EXPECT_LT(third.r, 60);
+    EXPECT_TRUE(Near(At(glm::vec2(camera->WorldToScreenPoint(moved))), kBackground));
+
+    coins[1]->transform().SetPosition(moved);
+    Render();
+    EXPECT_GT(At(glm::vec2(camera->WorldToScreenPoint(moved))).r, 120)
+        << "the moved copy is at its new place";
+    EXPECT_TRUE(Near(At(glm::vec2(camera->WorldToScreenPoint(right))), kBackground))
+        << "and gone from the old";
+    EXPECT_GT(At(glm::vec2(camera->WorldToScreenPoint(left))).r, 120) << "the other stays";
+}
+
+// A held coin among the lane's copies is outlined and glows; the copies beside it are not, and
+// still draw as before.
+TEST_F(GlRendererTest, AnOutlinedCopyAmongInstancedOnesKeepsItsOutline) {
+    const glm::vec4 red{0.9f, 0.1f, 0.1f, 1}, green{0.2f, 1, 0.3f, 1};
+    Material shared;
+    shared.SetColor(red);
+    const float xs[] = {-3, 0, 3};
+    MeshRenderer* cubes[3];
+    for (int i = 0; i < 3; ++i) {
+        cubes[i] = AddShape("Cube", {xs[i], 0, 0}, 1.5f, glm::vec4(1));
+        cubes[i]->SetSharedMaterial(&shared);
+    }
+    Material* held = cubes[1]->material();
+    held->SetColor("_OutlineColor", green);
+    held->SetFloat("_HighlightColorPower", 3);
+    held->SetFloat("_OutlineWidth", 20);
+    // Just above the top edge of a cube's front face: inside the rim of 5 pixels (20 reference
+    // pixels on a 480-pixel screen).
+    const auto rimOf = [&](float x) {
+        return glm::vec2(camera->WorldToScreenPoint({x, 0.75f, -0.75f})) + glm::vec2(0, 2.5f);
+    };
+    Render();
+    EXPECT_TRUE(Near(At(rimOf(0)), green)) << "the held cube's rim";
+    EXPECT_GT(At(glm::vec2(camera->WorldToScreenPoint({0, 0, 0}))).r, 120) << "over its own face";
+    for (float x : {-3.f, 3.f}) {
+        EXPECT_TRUE(Near(At(rimOf(x)), kBackground)) << "no rim round the copy at " << x;
+        EXPECT_GT(At(glm::vec2(camera->WorldToScreenPoint({x, 0, 0}))).r, 120) << "the copy at " << x;
+    }
+    EXPECT_EQ(renderer->drawCalls(), 3) << "the two plain copies together, the held one's outline and face";
+}
+
+// The resolution governor moves the scale a step each frame and the world target keeps the largest
+// size: a smaller world is drawn into a corner of it, and the stretched picture shows that corner
+// only, never what a larger frame left in the rest.
+TEST_F(GlRendererTest, AShrinkingRenderScaleShowsOnlyThisFramesWorld) {
+    // Filling the top right of the frame, where the corner of a smaller world ends.
+    MeshRenderer* cube = AddShape("Cube", {2.6f, 4.6f, 0}, 3, {0.9f, 0.1f, 0.1f, 1});
+    Render(0.9f);
+    EXPECT_GT(At(kWidth - 2, kHeight - 2).r, 120) << "the cube reaches the corner";
+    cube->gameObject().SetActive(false);
+    for (const float scale : {0.8f, 0.55f, 0.6f}) {
+        Render(scale);
+        EXPECT_EQ(renderer->worldSize(), glm::ivec2(glm::round(glm::vec2(kWidth, kHeight) * scale)));
+        for (const glm::ivec2 p : {glm::ivec2(kWidth - 1, kHeight - 1), glm::ivec2(kWidth - 1, kHeight / 2),
+                                   glm::ivec2(kWidth / 2, kHeight - 1)})
+            EXPECT_TRUE(Near(At(p.x, p.y), kBackground)) << "scale " << scale << " at " << p.x << ", " << p.y;
+    }
+}
+
+// After warm-up a frame of the kinds of things a level shows (shared and own materials, an
+// outlined mesh, a see-through one, a line, a sprite, UI images and wrapped text, a debug label)
+// is drawn without a heap allocation: it reuses what the earlier frames made.
+TEST_F(GlRendererTest, AWarmedUpFrameAllocatesNothing) {
+    Material shared;
+    shared.SetColor({0.9f, 0.6f, 0.1f, 1});
+    for (int i = 0; i < 20; ++i)
+        AddShape("Cylinder", {static_cast<float>(i % 5) - 2.f, static_cast<float>(i / 5) - 2.f, 0}, 0.5f,
+                 glm::vec4(1))
+            ->SetSharedMaterial(&shared);
+    AddShape("Sphere", {0, 3, 0}, 1, {0.2f, 0.5f, 0.9f, 1})->material()->SetFloat("_OutlineWidth", 10);
+    AddShape("Cube", {0, -3, -1}, 1, {0.2f, 0.9f, 0.5f, 0.5f});
+    auto* line = GameObject::Create("Line")->AddComponent<LineRenderer>();
+    line->SetPositions({{-3, 2, 0}, {0, -1, 0}, {3, 2, 0}});
+    line->width = 0.2f;
+    Sprite square(nullptr, {0, 0, 100, 100}, {0.5f, 0.5f});
+    auto* sprite = GameObject::Create("Sprite")->AddComponent<SpriteRenderer>();
+    sprite->sprite = Ref<Sprite>(&square);
+    AddRect({0.5f, 0.1f}, {0, 0}, {600, 120})->gameObject().AddComponent<Image>()->color = {0.2f, 0.2f, 0.2f,
+                                                                                            0.6f};
+    auto* label = AddRect({0.5f, 0.9f}, {0, 0}, {500, 300})->gameObject().AddComponent<Text>();
+    label->text = "A label long enough to wrap over more than one line of the rect";
+    label->fontSize = 48;
+
+    RenderSettings settings;
+    settings.SetRenderScale(0.75f);
+    GlRenderSystem system(renderer.get(), UiDrawList::Build, &settings);
+    const auto frame = [&] {
+        DebugOverlay::BeginFrame();
+        DebugOverlay::Label(glm::vec2(8, 40), "draws 12  render 3.45 ms, a readout past any short string");
+        system.Render();
+    };
+    for (int i = 0; i < 3; ++i)
+        frame();
+    {
+        AllocationCount live;
+        // Called through pointers the optimiser cannot see through, so the pair is not elided.
+        void* (*volatile allocate)(std::size_t) = &::operator new;
+        void (*volatile release)(void*) = &::operator delete;
+        release(allocate(16));
+        ASSERT_EQ(live.allocations(), 1) << "the counting allocator is in place";
+    }
+    AllocationCount count;
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(count.allocations(), 0);
 }

@@ -14,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInput.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -56,6 +57,35 @@ TEST_F(InputTest, APressFromTheScriptIsDownOnItsFrameHeldBetweenAndUpOnTheReleas
         EXPECT_EQ(Input::GetMouseButtonUp(0), want.up);
         EXPECT_EQ(Input::touchCount(), want.touches);
     }
+}
+
+TEST_F(InputTest, AScriptRebuiltEveryFrameThroughSwapScriptDrivesTheFingerWithoutAllocating) {
+    // As the autopilot steers: one event for the coming frame; the script handed back is cleared
+    // and the next one is built in its room.
+    ScriptedInput frame;
+    auto step = [&](bool press, float x) {
+        const int64_t next = rt->Clock().frameCount + 1;
+        frame.Clear();
+        if (press)
+            frame.Press(next, {x, 500});
+        else
+            frame.Move(next, {x, 500});
+        input->SwapScript(frame);
+        rt->Frame();
+    };
+    step(true, 100);
+    step(false, 110);
+    ASSERT_EQ(Input::touchCount(), 1);
+    {
+        AllocationCount count;
+        for (int i = 2; i < 40; ++i) {
+            step(false, 100 + 10 * static_cast<float>(i));
+            ASSERT_EQ(Input::touchCount(), 1);
+            EXPECT_EQ(Input::GetTouch(0).position.x, 100 + 10 * static_cast<float>(i));
+        }
+        EXPECT_EQ(count.allocations(), 0);
+    }
+    EXPECT_EQ(input->script().events().size(), 1u);
 }
 
 TEST_F(InputTest, TouchPhasesAndPositionsFollowTheFinger) {
@@ -248,6 +278,18 @@ TEST(InputScriptFile, ABrokenEventNamesTheFileTheEventAndTheField) {
          "events[1]: field 'y'"},
         {R"({"events": [{"frame": 1.5, "kind": "press", "x": 0, "y": 0}]})", "field 'frame'"},
         {R"({"steps": []})", "field 'events'"},
+        {R"({"events": [{"frame": -1, "kind": "press", "x": 0, "y": 0}]})", "events[0]: field 'frame'"},
+        {R"({"events": [{"frame": 2147483648, "kind": "press", "x": 0, "y": 0}]})", "0 to 2147483647"},
+        {R"({"events": [{"frame": 18446744073709551615, "kind": "press", "x": 0, "y": 0}]})",
+         "field 'frame'"},
+        {R"({"events": [{"frame": 1, "kind": "press", "x": 0, "y": 0, "finger": 32}]})", "field 'finger'"},
+        {R"({"events": [{"frame": 1, "kind": "press", "x": 1e300, "y": 0}]})", "field 'x'"},
+        {R"({"events": [{"frame": -9223372036854775808, "kind": "drag", "x": 0, "y": 0,
+                         "toFrame": 9223372036854775807, "toX": 1, "toY": 1}]})",
+         "events[0]: field 'frame'"},
+        {R"({"events": [{"frame": 0, "kind": "drag", "x": 0, "y": 0,
+                         "toFrame": 1000000000, "toX": 1, "toY": 1}]})",
+         "events[0]: field 'toFrame': the script holds more than 1000000 events"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
@@ -258,6 +300,41 @@ TEST(InputScriptFile, ABrokenEventNamesTheFileTheEventAndTheField) {
             EXPECT_NE(std::string(e.what()).find("autopilot.json"), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.fragment), std::string::npos) << e.what();
         }
+    }
+}
+
+TEST(InputScriptFile, EventsOutOfOrderAreSortedOnceKeepingTheFileOrderWithinAFrame) {
+    const ScriptedInput script = ScriptedInput::FromJson(nlohmann::json::parse(R"({"events": [
+        {"frame": 9, "kind": "release", "x": 3, "y": 0},
+        {"frame": 4, "kind": "press", "x": 1, "y": 0},
+        {"frame": 9, "kind": "press", "x": 4, "y": 0},
+        {"frame": 4, "kind": "release", "x": 2, "y": 0},
+        {"frame": 2, "kind": "drag", "x": 0, "y": 0, "toFrame": 4, "toX": 10, "toY": 0}
+    ]})"),
+                                                         "order.json");
+    std::vector<std::pair<int64_t, float>> got;
+    for (const ScriptedEvent& e : script.events())
+        got.emplace_back(e.frame, e.position.x);
+    const std::vector<std::pair<int64_t, float>> want = {{2, 0},  {3, 5}, {4, 1}, {4, 2},
+                                                         {4, 10}, {9, 3}, {9, 4}};
+    EXPECT_EQ(got, want);
+}
+
+TEST(InputScriptFile, AScriptMayFillItsEventBoundButNotPassIt) {
+    const std::string drag =
+        R"({"frame": 1, "kind": "drag", "x": 0, "y": 0, "toFrame": 1000000, "toX": 1, "toY": 1})";
+    const ScriptedInput full =
+        ScriptedInput::FromJson(nlohmann::json::parse(R"({"events": [)" + drag + "]}"), "full.json");
+    EXPECT_EQ(full.events().size(), ScriptedInput::kMaxEvents);
+    EXPECT_EQ(full.lastFrame(), 1000000);
+    try {
+        ScriptedInput::FromJson(nlohmann::json::parse(R"({"events": [)" + drag +
+                                                      R"(, {"frame": 5, "kind": "press", "x": 0, "y": 0}]})"),
+                                "over.json");
+        ADD_FAILURE() << "expected a FileError";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.objectPath(), "events[1]");
+        EXPECT_NE(std::string(e.what()).find("more than 1000000 events"), std::string::npos) << e.what();
     }
 }
 

@@ -147,6 +147,35 @@ TEST_F(PreferenceStoreTest, IntsRoundTripWithAndWithoutDefaults) {
     EXPECT_TRUE(warnings.empty());
 }
 
+TEST_F(PreferenceStoreTest, TheRevisionMovesWithEverySetAndLimitAndNeverWithAGet) {
+    auto store = PreferenceStore::Open(":memory:");
+    ASSERT_NE(store, nullptr);
+    uint64_t seen = store->revision();
+    auto moved = [&] {
+        const bool changed = store->revision() != seen;
+        seen = store->revision();
+        return changed;
+    };
+    store->GetInt("Level", 0);
+    store->GetString("LevelList");
+    store->HasKey("Level");
+    EXPECT_FALSE(moved());
+    store->SetInt("Level", 3);
+    EXPECT_TRUE(moved());
+    store->SetInt("Level", 3);
+    EXPECT_TRUE(moved()) << "a set of the same value is still a set";
+    store->SetFloat("MagnetPrice", 2.5f);
+    EXPECT_TRUE(moved());
+    store->SetString("LevelList", "{}");
+    EXPECT_TRUE(moved());
+    // A limit changes what a read gives without any set.
+    store->LimitInt("Level", 0, 2);
+    EXPECT_TRUE(moved());
+    EXPECT_EQ(store->GetInt("Level", 0), 0);
+    store->LimitFloat("MagnetPrice", 0.f, 1.f);
+    EXPECT_TRUE(moved());
+}
+
 TEST_F(PreferenceStoreTest, FloatsRoundTripWithAndWithoutDefaults) {
     auto store = PreferenceStore::Open(":memory:");
     EXPECT_EQ(store->GetFloat("Speed"), 0.0f);

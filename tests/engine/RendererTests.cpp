@@ -364,7 +364,8 @@ TEST_F(RendererTest, TheScreenDrawListKeepsItsOrderAndJoinsRunsOfOneTexture) {
         EXPECT_EQ(c.firstVertex, expected[i].first) << i;
         EXPECT_EQ(c.vertexCount, expected[i].count) << i;
     }
-    EXPECT_EQ(list.texts().at(list.commands()[2].textIndex).text, "Score");
+    ASSERT_LT(list.commands()[2].textIndex, list.texts().size());
+    EXPECT_EQ(list.texts()[list.commands()[2].textIndex].text, "Score");
     EXPECT_EQ(list.vertices().size(), 18u);
 
     list.Clear();

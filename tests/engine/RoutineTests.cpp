@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -38,6 +40,17 @@ struct Host : Component {
         firedAt = Time::time();
     }
 
+    Routine Pulse(int* ended) {
+        co_await NextFrame{};
+        ++*ended;
+    }
+    Routine BigFrame(int* ended) {
+        // More than the pooled frame sizes hold.
+        std::array<char, 8192> scratch{};
+        scratch[8191] = 1;
+        co_await NextFrame{};
+        *ended += scratch[8191];
+    }
     Routine Seconds(float seconds, float* resumedAt) {
         co_await WaitForSeconds{seconds};
         *resumedAt = Time::time();
@@ -105,6 +118,27 @@ protected:
     std::unique_ptr<Runtime> rt;
     Host* host = nullptr;
 };
+
+TEST_F(RoutineTest, ARoutineStartedAfterAnotherHasEndedTakesItsFrameWithoutAllocating) {
+    int ended = 0;
+    host->StartRoutine(host->Pulse(&ended));
+    rt->RunFrames(2);
+    ASSERT_EQ(ended, 1);
+    {
+        AllocationCount count;
+        for (int i = 0; i < 20; ++i) {
+            host->StartRoutine(host->Pulse(&ended));
+            rt->Frame();
+        }
+        rt->Frame();
+        EXPECT_EQ(count.allocations(), 0);
+    }
+    EXPECT_EQ(ended, 21);
+    // A frame too big for the pool still runs and ends.
+    host->StartRoutine(host->BigFrame(&ended));
+    rt->RunFrames(2);
+    EXPECT_EQ(ended, 22);
+}
 
 TEST_F(RoutineTest, WaitForSecondsResumesOnTheFirstFrameAtOrAfterItsGameTime) {
     struct Case {

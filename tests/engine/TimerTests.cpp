@@ -9,6 +9,7 @@
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/timers/Observable.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -49,6 +50,30 @@ protected:
     }
     std::unique_ptr<Runtime> rt;
 };
+
+TEST_F(TimerTest, TimersMadeDuringPlayWithRefsInTheirCallbacksAllocateNothing) {
+    auto* owner = GameObject::Create("Owner")->AddComponent<Plain>();
+    Ref<Plain> held(owner);
+    std::vector<int> counts;
+    counts.reserve(8);
+    int fired = 0;
+    {
+        AllocationCount count;
+        // State kept in the callback itself carries from tick to tick.
+        Observable::Interval(0.1f).Take(5).TakeUntilDisable(owner).Subscribe(
+            [held, &counts, n = 0](int64_t) mutable {
+                if (held) counts.push_back(++n);
+            });
+        Observable::Timer(0.2f).Subscribe([held, &fired](int64_t) { fired += held ? 1 : 0; },
+                                          [held, &fired] {
+                                              if (held) fired += 10;
+                                          });
+        rt->RunFor(1.f);
+        EXPECT_EQ(count.allocations(), 0);
+    }
+    EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(fired, 11);
+}
 
 TEST_F(TimerTest, TimerFiresOnceOnTheFirstFrameAtOrAfterItsTime) {
     Sink s;

@@ -14,6 +14,7 @@
 #include "engine/tween/Ease.h"
 #include "engine/tween/TweenRunner.h"
 #include "engine/tween/Tweens.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -68,6 +69,34 @@ TEST(TweenEaseTest, EasesHaveTheirShapeBetweenTheEnds) {
         SCOPED_TRACE(static_cast<int>(c.ease));
         EXPECT_NEAR(EvaluateEase(c.ease, c.t), c.expected, 1e-4f);
     }
+}
+
+TEST_F(TweenTest, TweensMadeDuringPlayWithRefsInTheirCallbacksAllocateNothing) {
+    GameObject* coin = GameObject::Create("Coin");
+    Ref<GameObject> held(coin);
+    int completed = 0;
+    int updates = 0;
+    {
+        AllocationCount count;
+        for (int i = 0; i < 3; ++i) {
+            Tweens::Scale(coin->transform(), glm::vec3(0), 0.25f)
+                .SetUpdate(TweenUpdate::Physics)
+                .OnUpdate([held, &updates] { updates += held ? 1 : 0; })
+                .OnComplete([held, &completed] {
+                    if (held) ++completed;
+                });
+            Tweens::To([held] { return held ? held->transform().position().x : 0.f; },
+                       [held](float x) {
+                           if (held) held->transform().SetPosition({x, 0, 0});
+                       },
+                       2.f, 0.25f);
+            rt->RunFor(0.5f);
+        }
+        EXPECT_EQ(count.allocations(), 0);
+    }
+    EXPECT_EQ(completed, 3);
+    EXPECT_GT(updates, 3);
+    EXPECT_FLOAT_EQ(coin->transform().position().x, 2.f);
 }
 
 TEST_F(TweenTest, EveryKindLandsExactlyOnItsEndValueAtItsDuration) {

@@ -388,6 +388,26 @@ TEST_F(UiTest, ANestedCanvasDrawsItsSubtreeOnceAtItsOwnOrder) {
     EXPECT_EQ(Canvas::GraphicsInDrawOrder(), (std::vector<Graphic*>{inNested, first, last}));
 }
 
+// Canvases come from the list of enabled ones, which is in the order they were enabled; a tie of
+// sort order still goes by scene order, and a canvas switched off draws nothing.
+TEST_F(UiTest, CanvasesThatTieDrawInSceneOrderWhateverTheOrderOfEnabling) {
+    SceneManager::CreateScene("Test");
+    GameObject* earlier = MakeCanvas(0);
+    auto* inEarlier = MakeStretched("InEarlier", earlier)->AddComponent<Image>();
+    GameObject* later = MakeCanvas(0);
+    auto* inLater = MakeStretched("InLater", later)->AddComponent<Image>();
+    earlier->GetComponent<Canvas>()->SetEnabled(false);
+    EXPECT_EQ(Canvas::GraphicsInDrawOrder(), (std::vector<Graphic*>{inLater}));
+    earlier->GetComponent<Canvas>()->SetEnabled(true);
+    EXPECT_EQ(Canvas::GraphicsInDrawOrder(), (std::vector<Graphic*>{inEarlier, inLater}));
+    earlier->SetActive(false);
+    EXPECT_EQ(Canvas::GraphicsInDrawOrder(), (std::vector<Graphic*>{inLater}));
+    earlier->SetActive(true);
+    later->GetComponent<Canvas>()->sortOrder = -1;
+    EXPECT_EQ(Canvas::GraphicsInDrawOrder(), (std::vector<Graphic*>{inLater, inEarlier}))
+        << "sort order first";
+}
+
 TEST_F(UiTest, AButtonWiredInDataCallsMethodsByNameWithTheirArguments) {
     rt->Scenes().LoadNow("UiFixture", LoadSceneMode::Single);
     auto* probe = Objects::FindObjectOfType<UiProbe>();

@@ -61,6 +61,30 @@ TEST_F(WindowHabitsTest, EscapeStopsTimeAndShowsTheNoticeUntilAKeyOrPressGoesOn)
     EXPECT_FALSE(habits->paused());
 }
 
+TEST_F(WindowHabitsTest, ThePauseHoldsTheSoundAndEveryWayOutLetsItGoOn) {
+    AudioBackend& audio = AudioSystem::Current()->Backend();
+    struct Way {
+        const char* name;
+        bool (*resume)(WindowHabits&);
+    };
+    const Way ways[] = {
+        {"any key", [](WindowHabits& h) { return h.OnKey(WindowKey::Other); }},
+        {"Escape", [](WindowHabits& h) { return h.OnKey(WindowKey::Escape); }},
+        {"M", [](WindowHabits& h) { return h.OnKey(WindowKey::Mute); }},
+        {"a press", [](WindowHabits& h) { return h.OnPress(); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        habits->OnKey(WindowKey::Escape);
+        EXPECT_TRUE(audio.paused());
+        Frame();
+        EXPECT_TRUE(audio.paused()) << "frames run on while paused; the sound stays held";
+        EXPECT_TRUE(way.resume(*habits));
+        EXPECT_FALSE(audio.paused());
+    }
+    EXPECT_TRUE(habits->muted()) << "M on the way out of a pause still mutes";
+}
+
 TEST_F(WindowHabitsTest, MuteSilencesTheListenerAndGivesBackTheGainItHad) {
     AudioBackend& audio = AudioSystem::Current()->Backend();
     audio.SetListenerGain(0.6f);

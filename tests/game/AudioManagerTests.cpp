@@ -11,10 +11,16 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/files/AssetDatabase.h"
+#include "engine/input/InputSystem.h"
+#include "engine/input/ScriptedInput.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
+#include "game/core/MainManager.h"
+#include "game/gameplay/GameFlowManager.h"
 #include "game/presentation/AudioManager.h"
 #include "tests/engine/TestRuntime.h"
+#include "tests/game/GameHarness.h"
 
 using Engine::NullAudioBackend;
 using Orvo::Managers::AudioManager;
@@ -128,6 +134,25 @@ TEST_F(AudioManagerTest, TwoSoundsInQuickAlternationEachKeepTheirOwnRun) {
     EXPECT_EQ(update, (std::vector<float>{0.5f, 1.f, 1.5f}));
 }
 
+TEST_F(AudioManagerTest, ASoundAskedForAgainInTheFrameItStartedAddsNoVoiceButStillClimbs) {
+    Use("Data/AudioSteps.asset.json");
+    manager->Initialize();
+    rt->RunFrames(8);
+    const int source = SourceOf(AudioID::Coin);
+    for (int i = 0; i < 3; ++i)
+        manager->PlayAudio(AudioID::Coin);
+    EXPECT_EQ(backend->Count(Kind::PlayOneShot, source), 1) << "three copies at once only clip";
+    EXPECT_FLOAT_EQ(manager->Sound(AudioID::Coin)->CurrentPitch(), 0.5f);
+    EXPECT_FLOAT_EQ(manager->Sound(AudioID::Coin)->Source()->pitch, 1.5f);
+
+    EXPECT_FLOAT_EQ(PlayAfter(AudioID::Coin, 1), 1.75f) << "the next frame's play is a new sound";
+    EXPECT_EQ(backend->Count(Kind::PlayOneShot, source), 1);
+
+    manager->StopAudio(AudioID::Coin);
+    manager->PlayAudio(AudioID::Coin);
+    EXPECT_TRUE(manager->Sound(AudioID::Coin)->Source()->isPlaying()) << "a stop then a play is heard";
+}
+
 TEST_F(AudioManagerTest, StopSilencesOnlyThatSoundsSource) {
     Use("Data/AudioSteps.asset.json");
     manager->Initialize();
@@ -171,3 +196,54 @@ TEST_F(AudioManagerTest, TheGamesTableHasOneNamedEntryWithAClipPerSound) {
 }
 
 } // namespace
+
+// What the first level asks of the sound device in one real round: each moment heard once, when it
+// happens, and nothing left sounding after it.
+TEST(GameSound, ARealRoundIsHeardOnceForEachMomentAndNothingRingsOn) {
+    GameHarness game;
+    ASSERT_TRUE(game.Boot());
+    auto* backend = dynamic_cast<NullAudioBackend*>(&Engine::AudioSystem::Current()->Backend());
+    ASSERT_NE(backend, nullptr);
+    auto* audio = Orvo::Managers::MainManager::Instance()->AudioManager();
+    auto plays = [&](AudioID id) {
+        std::vector<NullAudioBackend::Record> out;
+        for (auto& r : backend->records)
+            if (r.kind == Kind::PlayOneShot && r.source == audio->Sound(id)->Source()->sourceId())
+                out.push_back(r);
+        return out;
+    };
+    EXPECT_EQ(plays(AudioID::Update).size(), 1u) << "the three values applied at the start are one chime";
+
+    auto* flow = Engine::Objects::FindObjectOfType<Orvo::Tidewick::GameFlowManager>();
+    ASSERT_NE(flow, nullptr);
+    auto* input = Engine::InputSystem::Current();
+    const int64_t now = Engine::Time::frameCount();
+    input->SetScript(Engine::ScriptedInput().Press(now + 1, {540, 1100}).Release(now + 2, {540, 1100}));
+    ASSERT_TRUE(game.RunUntil([&] { return flow->ShotActionFlag(); }, 5));
+    const double tap = backend->Now();
+    ASSERT_TRUE(game.RunUntil([&] { return !flow->PullTheRodFlag(); }, 300));
+    input->SetScript(Engine::ScriptedInput().Press(Engine::Time::frameCount() + 1, {540, 1000}));
+    ASSERT_TRUE(game.RunUntil([&] { return flow->PullTheRodFlag(); }, 1800));
+    ASSERT_TRUE(game.RunUntil([&] { return !flow->ShotActionFlag(); }, 400));
+    game.rt->RunFrames(60);
+
+    auto fly = plays(AudioID::Fly), blob = plays(AudioID::WaterBlob), coins = plays(AudioID::Coin);
+    ASSERT_EQ(fly.size(), 1u);
+    EXPECT_NEAR(fly[0].time - tap, 1.0, 0.05) << "the throw's whoosh a second after the tap";
+    ASSERT_EQ(blob.size(), 1u);
+    EXPECT_GT(blob[0].time, fly[0].time);
+    ASSERT_FALSE(coins.empty()) << "the catch is paid out to the sound of coins";
+    EXPECT_LT(coins.back().time - coins.front().time, 1.0) << "the payout takes a second";
+    for (size_t i = 1; i < coins.size(); ++i) {
+        SCOPED_TRACE("coin " + std::to_string(i));
+        EXPECT_GT(coins[i].time, coins[i - 1].time) << "never two coins on one sample";
+        EXPECT_GE(coins[i].pitch, coins[i - 1].pitch) << "a quick run only climbs";
+        EXPECT_LE(coins[i].pitch, 2.f);
+    }
+    EXPECT_TRUE(plays(AudioID::PullRoad).empty());
+    for (int id = 0; id < kAudioIDCount; ++id) {
+        auto* source = audio->Sound(static_cast<AudioID>(id))->Source();
+        EXPECT_FALSE(source->isPlaying()) << "sound " << id << " still sounds a second after the round";
+        EXPECT_FALSE(backend->Looping(source->sourceId()));
+    }
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/core/FileError.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/scene/GameObject.h"
@@ -27,6 +29,7 @@ using Engine::Objects;
 using Orvo::Managers::Events::EventRunner;
 using Orvo::Managers::Pool::PoolElement;
 using Orvo::Managers::Pool::PoolingManager;
+using Orvo::Managers::Pool::PoolObject;
 using Orvo::Managers::Pool::ScriptablePooling;
 
 namespace {
@@ -215,6 +218,25 @@ TEST_F(PoolingTest, ATemplateWithoutAPoolElementStopsInitialisationNamingIt) {
         FAIL() << "expected the missing PoolElement to be reported";
     } catch (const std::runtime_error& e) {
         EXPECT_NE(std::string(e.what()).find("BareIcon"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(PoolingTest, ACountOutsideItsBoundIsRefusedBeforeAnyCopyIsMade) {
+    for (int32_t count : {-1, PoolObject::kMaxObjectCount + 1, INT32_MAX}) {
+        SCOPED_TRACE(count);
+        auto data = std::make_unique<ScriptablePooling>();
+        data->poolObjects = pool->poolingData->poolObjects;
+        data->poolObjects[2].objectCount = count;
+        auto* other = GameObject::Create("Other")->AddComponent<PoolingManager>();
+        other->poolingData = Engine::Ref<ScriptablePooling>(data.get());
+        try {
+            other->Initialize();
+            ADD_FAILURE() << "expected the count to be refused";
+        } catch (const Engine::FileError& e) {
+            EXPECT_EQ(e.field(), "poolObjects[2].objectCount");
+            EXPECT_NE(std::string(e.what()).find("'Coin'"), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(other->HasPool(PoolID::Coin));
     }
 }
 

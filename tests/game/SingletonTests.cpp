@@ -10,12 +10,12 @@
 #include "game/core/MonoSingleton.h"
 #include "tests/engine/TestRuntime.h"
 
-// Each test has a type of its own: the cached instance and the flag are per type and outlive a
-// runtime, so sharing one type would let one test's state leak into the next.
+// Each test has a type of its own, so no test's instance can stand in for another's.
 namespace GameUnit {
 struct FoundProbe : Orvo::Utility::MonoSingleton<FoundProbe> {};
 struct MadeProbe : Orvo::Utility::MonoSingleton<MadeProbe> {};
 struct GoneProbe : Orvo::Utility::MonoSingleton<GoneProbe> {};
+struct RerunProbe : Orvo::Utility::MonoSingleton<RerunProbe> {};
 struct AwakeProbe : Orvo::Utility::MonoSingleton<AwakeProbe> {
     void Awake() override { seenInAwake = Instance(); }
     AwakeProbe* seenInAwake = nullptr;
@@ -80,6 +80,25 @@ TEST_F(SingletonTest, AfterTheInstanceIsDestroyedTheLookupSearchesAgain) {
     EXPECT_EQ(made->gameObject().name(), "GameUnit::GoneProbe (Singleton)");
     EXPECT_FALSE(GameUnit::GoneProbe::ShuttingDown());
     EXPECT_EQ(GameUnit::GoneProbe::Instance(), made);
+}
+
+TEST_F(SingletonTest, ARunAfterOneWhoseInstanceWasDestroyedBeginsAsAFreshLaunch) {
+    auto* first = GameObject::Create("First")->AddComponent<GameUnit::RerunProbe>();
+    ASSERT_EQ(GameUnit::RerunProbe::Instance(), first);
+    Objects::DestroyImmediate(&first->gameObject());
+    ASSERT_TRUE(GameUnit::RerunProbe::ShuttingDown());
+
+    rt.reset();
+    rt = MakeTestRuntime();
+    Engine::SceneManager::CreateScene("Next");
+    auto* next = GameObject::Create("Next")->AddComponent<GameUnit::RerunProbe>();
+    EXPECT_FALSE(GameUnit::RerunProbe::ShuttingDown());
+    ASSERT_EQ(GameUnit::RerunProbe::Instance(), next);
+    // Cached, as after any first lookup: a run still carrying the last run's flag would search the
+    // scenes on every lookup, find nothing active and make a new one.
+    next->gameObject().SetActive(false);
+    EXPECT_EQ(GameUnit::RerunProbe::Instance(), next);
+    EXPECT_EQ(Objects::Find("GameUnit::RerunProbe (Singleton)"), nullptr);
 }
 
 TEST_F(SingletonTest, ALookupFromTheCreatedComponentsOwnAwakeFindsThatComponent) {

@@ -112,7 +112,7 @@ float GlFontAtlas::Kerning(char32_t left, char32_t right) const {
            scale_;
 }
 
-float GlFontAtlas::LineWidth(const std::u32string& line) const {
+float GlFontAtlas::LineWidth(std::u32string_view line) const {
     float width = 0;
     for (size_t i = 0; i < line.size(); ++i) {
         width += Find(line[i]).advance;
@@ -121,8 +121,14 @@ float GlFontAtlas::LineWidth(const std::u32string& line) const {
     return width;
 }
 
-std::u32string GlFontAtlas::DecodeUtf8(const std::string& text) {
+std::u32string GlFontAtlas::DecodeUtf8(std::string_view text) {
     std::u32string out;
+    DecodeUtf8(text, out);
+    return out;
+}
+
+void GlFontAtlas::DecodeUtf8(std::string_view text, std::u32string& out) {
+    out.clear();
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
         int extra = lead < 0x80           ? 0
@@ -145,7 +151,6 @@ std::u32string GlFontAtlas::DecodeUtf8(const std::string& text) {
         out.push_back(ok ? cp : U'\uFFFD');
         i += ok ? static_cast<size_t>(extra) + 1 : 1;
     }
-    return out;
 }
 
 } // namespace Engine

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
     // Baked pixels the pen moves between two neighbours beyond their advances.
     float Kerning(char32_t left, char32_t right) const;
     // Baked pixels a line takes, kerning included.
-    float LineWidth(const std::u32string& line) const;
+    float LineWidth(std::u32string_view line) const;
 
     float bakedSize() const { return bakedSize_; }
     // Above and below the baseline (descent is negative) and between lines, in baked pixels.
@@ -45,7 +46,9 @@ public:
     GLuint texture() const { return texture_; }
 
     // Malformed bytes become U+FFFD, which then draws as '?'.
-    static std::u32string DecodeUtf8(const std::string& text);
+    static std::u32string DecodeUtf8(std::string_view text);
+    // The same into `out`, whose storage a caller laying text out every frame keeps.
+    static void DecodeUtf8(std::string_view text, std::u32string& out);
 
 private:
     GlFontAtlas() = default;

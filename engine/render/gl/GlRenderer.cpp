@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <tuple>
 
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -15,6 +16,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
+#include "engine/core/Time.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GradientBackground.h"
 #include "engine/render/LineRenderer.h"
@@ -29,20 +31,33 @@
 namespace Engine {
 namespace {
 
+// Every lit mesh is drawn instanced: what differs between the coins of a lane (their place, their
+// colour, a held one's glow) comes per instance, so one draw serves every copy of a mesh.
 constexpr const char* kLitVertex = R"(
 in vec3 aPosition;
 in vec3 aNormal;
 in vec2 aUv;
-uniform mat4 uModel;
+in vec4 aModel0;
+in vec4 aModel1;
+in vec4 aModel2;
+in vec4 aModel3;
+in vec3 aNormalMatrix0;
+in vec3 aNormalMatrix1;
+in vec3 aNormalMatrix2;
+in vec4 aColor;
+in vec4 aRim;
 uniform mat4 uViewProjection;
-uniform mat3 uNormalMatrix;
 out vec3 vNormal;
 out vec2 vUv;
 out vec3 vWorld;
+flat out vec4 vColor;
+flat out vec4 vRim;
 void main() {
-    vNormal = uNormalMatrix * aNormal;
+    vNormal = mat3(aNormalMatrix0, aNormalMatrix1, aNormalMatrix2) * aNormal;
     vUv = aUv;
-    vec4 world = uModel * vec4(aPosition, 1.0);
+    vColor = aColor;
+    vRim = aRim;
+    vec4 world = mat4(aModel0, aModel1, aModel2, aModel3) * vec4(aPosition, 1.0);
     vWorld = world.xyz;
     gl_Position = uViewProjection * world;
 }
@@ -52,27 +67,35 @@ constexpr const char* kLitFragment = R"(
 in vec3 vNormal;
 in vec2 vUv;
 in vec3 vWorld;
-uniform vec4 uColor;
+flat in vec4 vColor;
+// A glow towards the silhouette: rgb its colour, a the exponent that narrows it; 0 for none.
+flat in vec4 vRim;
 uniform sampler2D uTexture;
 uniform vec3 uToLight;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform vec3 uEye;
-// A glow towards the silhouette: rgb its colour, a the exponent that narrows it; 0 for none.
-uniform vec4 uRim;
 out vec4 fragColor;
 void main() {
-    vec4 base = uColor * texture(uTexture, vUv);
+    vec4 base = vColor * texture(uTexture, vUv);
     vec3 normal = normalize(vNormal);
     float diffuse = max(dot(normal, uToLight), 0.0);
     vec3 lit = base.rgb * min(uAmbient + uLightColor * diffuse, vec3(1.0));
-    if (uRim.a > 0.0) {
+    if (vRim.a > 0.0) {
         float facing = max(dot(normal, normalize(uEye - vWorld)), 0.0);
-        lit += uRim.rgb * pow(1.0 - facing, uRim.a);
+        lit += vRim.rgb * pow(1.0 - facing, vRim.a);
     }
     fragColor = vec4(min(lit, vec3(1.0)), base.a);
 }
 )";
+
+// The lit shader's attributes: the mesh's, then the instance's from kFirstInstanceAttribute on.
+const std::vector<const char*> kLitAttributes = {"aPosition",      "aNormal",        "aUv",
+                                                 "aModel0",        "aModel1",        "aModel2",
+                                                 "aModel3",        "aNormalMatrix0", "aNormalMatrix1",
+                                                 "aNormalMatrix2", "aColor",         "aRim"};
+constexpr GLuint kFirstInstanceAttribute = 3;
+constexpr GLuint kInstanceAttributeCount = 9;
 
 // The outline is the mesh grown on screen by a fixed number of pixels, whatever its distance:
 // each vertex moves away from the mesh's centre as the screen sees that direction. Growing from
@@ -133,6 +156,19 @@ void main() {
 }
 )";
 
+// The world target's used corner onto the frame. Sampling stays inside it as clamping to the edge
+// would for a texture of just that size: the rest of the target holds an older, larger world.
+constexpr const char* kPresentFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+uniform vec4 uUvBounds;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor * texture(uTexture, clamp(vUv, uUvBounds.xy, uUvBounds.zw));
+}
+)";
+
 // Sprites have no pixels-per-unit of their own; a hundred texels to a world unit is the usual
 // authoring scale.
 constexpr float kSpritePixelsPerUnit = 100.f;
@@ -153,43 +189,6 @@ glm::vec4 MaterialColor(const Material* m) { return m ? m->color() : glm::vec4(1
 
 float ViewDepth(const glm::mat4& view, const glm::vec3& world) { return -(view * glm::vec4(world, 1)).z; }
 
-std::vector<std::u32string> SplitLines(const std::u32string& text) {
-    std::vector<std::u32string> lines(1);
-    for (char32_t c : text) {
-        if (c == U'\n')
-            lines.emplace_back();
-        else if (c != U'\r')
-            lines.back().push_back(c);
-    }
-    return lines;
-}
-
-// Greedy word wrap: a word that alone is wider than the rect keeps its own line rather than
-// being cut.
-std::vector<std::u32string> Wrap(const GlFontAtlas& atlas, const std::vector<std::u32string>& lines,
-                                 float maxWidth) {
-    std::vector<std::u32string> out;
-    for (const auto& line : lines) {
-        std::u32string current;
-        size_t start = 0;
-        while (start <= line.size()) {
-            size_t end = line.find(U' ', start);
-            if (end == std::u32string::npos) end = line.size();
-            std::u32string word = line.substr(start, end - start);
-            std::u32string candidate = current.empty() ? word : current + U' ' + word;
-            if (!current.empty() && atlas.LineWidth(candidate) > maxWidth) {
-                out.push_back(current);
-                current = word;
-            } else {
-                current = candidate;
-            }
-            start = end + 1;
-        }
-        out.push_back(current);
-    }
-    return out;
-}
-
 } // namespace
 
 GlRenderer::~GlRenderer() {
@@ -204,46 +203,43 @@ GlRenderer::~GlRenderer() {
         glDeleteTextures(1, &handle);
     }
     glDeleteTextures(1, &whiteTexture_);
-    glDeleteTextures(1, &particleTexture_);
+    glDeleteBuffers(1, &instanceBuffer_);
     ReleaseWorldTarget();
 }
 
 bool GlRenderer::Initialize() {
     const std::string header = GlProgram::HeaderForCurrentContext();
-    if (!lit_.Build(header, kLitVertex, kLitFragment, {"aPosition", "aNormal", "aUv"}, lastError_))
-        return false;
+    if (!lit_.Build(header, kLitVertex, kLitFragment, kLitAttributes, lastError_)) return false;
     if (!unlit_.Build(header, kUnlitVertex, kUnlitFragment, {"aPosition", "aUv", "aColor"}, lastError_))
         return false;
     if (!outline_.Build(header, kOutlineVertex, kOutlineFragment, {"aPosition", "aNormal"}, lastError_))
         return false;
+    if (!present_.Build(header, kUnlitVertex, kPresentFragment, {"aPosition", "aUv", "aColor"}, lastError_))
+        return false;
     batch_.Initialize();
+    if (!particleBatch_.Initialize(header, lastError_) || !water_.Initialize(header, lastError_))
+        return false;
 
     const uint8_t white[4] = {255, 255, 255, 255};
     whiteTexture_ = MakeTexture(1, 1, white, false);
+    // Storage from the start: every mesh's instance attributes point into it, drawn or not.
+    glGenBuffers(1, &instanceBuffer_);
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    instanceCapacity_ = 64 * sizeof(Instance);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
 
-    // A soft-edged disc, so particles read as droplets rather than squares.
-    constexpr int kDisc = 64;
-    std::vector<uint8_t> disc(static_cast<size_t>(kDisc * kDisc * 4), 255);
-    for (int y = 0; y < kDisc; ++y)
-        for (int x = 0; x < kDisc; ++x) {
-            const float dx = (static_cast<float>(x) + 0.5f) / kDisc * 2.f - 1.f;
-            const float dy = (static_cast<float>(y) + 0.5f) / kDisc * 2.f - 1.f;
-            const float a = std::clamp((1.f - std::sqrt(dx * dx + dy * dy)) * 4.f, 0.f, 1.f);
-            disc[static_cast<size_t>((y * kDisc + x) * 4 + 3)] = static_cast<uint8_t>(a * 255.f);
-        }
-    particleTexture_ = MakeTexture(kDisc, kDisc, disc.data(), true);
-
-    litUniforms_ = {lit_.Uniform("uModel"),        lit_.Uniform("uViewProjection"),
-                    lit_.Uniform("uNormalMatrix"), lit_.Uniform("uColor"),
-                    lit_.Uniform("uToLight"),      lit_.Uniform("uLightColor"),
-                    lit_.Uniform("uAmbient"),      lit_.Uniform("uEye"),
-                    lit_.Uniform("uRim")};
+    litUniforms_ = {lit_.Uniform("uViewProjection"), lit_.Uniform("uToLight"), lit_.Uniform("uLightColor"),
+                    lit_.Uniform("uAmbient"), lit_.Uniform("uEye")};
+    presentUniforms_ = {present_.Uniform("uMvp"), present_.Uniform("uUvBounds")};
     outlineUniforms_ = {outline_.Uniform("uModel"), outline_.Uniform("uViewProjection"),
                         outline_.Uniform("uViewport"), outline_.Uniform("uPixels"),
                         outline_.Uniform("uColor")};
     unlitUniforms_ = {unlit_.Uniform("uMvp")};
     unlit_.Use();
     glUniform1i(unlit_.Uniform("uTexture"), 0);
+    present_.Use();
+    glUniform1i(present_.Uniform("uTexture"), 0);
     lit_.Use();
     glUniform1i(lit_.Uniform("uTexture"), 0);
     initialized_ = true;
@@ -264,7 +260,10 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     glm::ivec2 world = frame;
     if (std::isfinite(renderScale) && renderScale > 0.f && renderScale != 1.f)
         world = glm::max(glm::ivec2(glm::round(glm::vec2(frame) * renderScale)), glm::ivec2(1));
-    const bool offscreen = world != frame && PrepareWorldTarget(world);
+    Camera* camera = Camera::main();
+    // Water that fades by scene depth needs the world in a target whose depth can be copied.
+    const bool wantsDepth = camera && camera->depthTextureMode == DepthTextureMode::Depth;
+    const bool offscreen = (world != frame || wantsDepth) && PrepareWorldTarget(world, frame);
     if (offscreen)
         glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
     else
@@ -273,11 +272,16 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
 
     glViewport(0, 0, world.x, world.y);
     viewportPx_ = world;
-    glDisable(GL_SCISSOR_TEST);
+    // Only the target's used corner is cleared and drawn; the rest is never shown.
+    if (offscreen) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, world.x, world.y);
+    } else {
+        glDisable(GL_SCISSOR_TEST);
+    }
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    Camera* camera = Camera::main();
     Clear(camera);
     DrawBackground(world.x, world.y);
     RendererRegistry* registry = RendererRegistry::Current();
@@ -289,6 +293,7 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     }
     batch_.Flush();
     if (offscreen) {
+        glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(frameBuffer));
         glViewport(0, 0, widthPx, heightPx);
         viewportPx_ = frame;
@@ -299,21 +304,26 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     frameCpuSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
-bool GlRenderer::PrepareWorldTarget(glm::ivec2 size) {
-    if (target_.framebuffer && target_.size == size) return true;
+bool GlRenderer::PrepareWorldTarget(glm::ivec2 size, glm::ivec2 frame) {
+    const bool sameFrame = target_.framebuffer && target_.frame == frame;
+    if (sameFrame && size.x <= target_.capacity.x && size.y <= target_.capacity.y) {
+        target_.size = size;
+        return true;
+    }
+    const glm::ivec2 capacity = sameFrame ? glm::max(size, target_.capacity) : size;
     ReleaseWorldTarget();
     // A colour texture and a depth renderbuffer of formats GL ES 3.0 renders to, drawn onto the
     // frame as a quad rather than blitted: a blit cannot write to a multisampled window.
     glGenTextures(1, &target_.color);
     glBindTexture(GL_TEXTURE_2D, target_.color);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, capacity.x, capacity.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glGenRenderbuffers(1, &target_.depth);
     glBindRenderbuffer(GL_RENDERBUFFER, target_.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, capacity.x, capacity.y);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
 
     GLint previous = 0;
@@ -329,6 +339,8 @@ bool GlRenderer::PrepareWorldTarget(glm::ivec2 size) {
         return false;
     }
     target_.size = size;
+    target_.capacity = capacity;
+    target_.frame = frame;
     return true;
 }
 
@@ -344,7 +356,17 @@ void GlRenderer::PresentWorldTarget(int widthPx, int heightPx) {
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    DrawScreenQuad(widthPx, heightPx, target_.color, glm::vec4(1), glm::vec4(1));
+    present_.Use();
+    const auto w = static_cast<float>(widthPx), h = static_cast<float>(heightPx);
+    const glm::mat4 pixels = glm::ortho(0.f, w, 0.f, h, -1.f, 1.f);
+    glUniformMatrix4fv(presentUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(pixels));
+    const glm::vec2 texels(target_.capacity), used = glm::vec2(target_.size) / texels, half = 0.5f / texels;
+    glUniform4f(presentUniforms_.uvBounds, half.x, half.y, used.x - half.x, used.y - half.y);
+    const glm::vec4 white(1);
+    batch_.SetTexture(target_.color);
+    batch_.AddQuad(V(glm::vec2(0, 0), {0, 0}, white), V(glm::vec2(w, 0), {used.x, 0}, white),
+                   V(glm::vec2(w, h), used, white), V(glm::vec2(0, h), {0, used.y}, white));
+    batch_.Flush();
     glEnable(GL_BLEND);
 }
 
@@ -389,19 +411,60 @@ void GlRenderer::DrawScreenQuad(int widthPx, int heightPx, GLuint texture, const
 void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjection,
                             const std::vector<MeshRenderer*>& renderers,
                             const std::vector<LineRenderer*>& lines) {
-    std::vector<MeshRenderer*>& opaque = opaque_;
-    std::vector<MeshRenderer*>& transparent = transparent_;
-    opaque.clear();
-    transparent.clear();
-    for (MeshRenderer* r : renderers) {
-        if (!r->sharedMesh()) continue;
-        (MaterialColor(r->sharedMaterial()).a < 1.f ? transparent : opaque).push_back(r);
-    }
-    // See-through meshes blend over what is behind them, so they go last and farthest first.
+    opaque_.clear();
+    transparent_.clear();
+    waterMeshes_.clear();
     const glm::mat4 view = camera.ViewMatrix();
-    std::stable_sort(transparent.begin(), transparent.end(), [&](MeshRenderer* a, MeshRenderer* b) {
-        return ViewDepth(view, a->transform().position()) > ViewDepth(view, b->transform().position());
+    uint32_t sceneIndex = 0;
+    for (MeshRenderer* r : renderers) {
+        const Mesh* mesh = r->sharedMesh();
+        if (!mesh) continue;
+        const Material* material = r->sharedMaterial();
+        if (GlWaterPass::IsWater(material)) {
+            waterMeshes_.push_back(r);
+            continue;
+        }
+        const MeshBuffers& buffers = Buffers(*mesh);
+        if (buffers.indexCount == 0) continue;
+        const glm::mat4& model = r->transform().localToWorldMatrix();
+        const glm::mat3 linear(model);
+        const glm::vec4 color = MaterialColor(material);
+        const bool outlined = material && material->GetFloat(kOutlineWidth) > 0.f;
+        MeshItem item{&buffers,
+                      TextureFor(material ? material->mainTexture() : nullptr),
+                      // A mirroring scale turns the winding around; the front face follows it so
+                      // culling still removes the back.
+                      glm::determinant(linear) < 0,
+                      outlined ? material : nullptr,
+                      sceneIndex++,
+                      color.a < 1.f ? ViewDepth(view, r->transform().position()) : 0.f,
+                      {model, {}, color, glm::vec4(0)}};
+        const glm::mat3 normalMatrix = glm::transpose(glm::inverse(linear));
+        for (int column = 0; column < 3; ++column)
+            item.instance.normalMatrix[column] = normalMatrix[column];
+        if (outlined)
+            item.instance.rim = glm::vec4(glm::vec3(material->GetColor(kOutlineColor)),
+                                          std::max(material->GetFloat(kHighlightColorPower), 0.f));
+        (color.a < 1.f ? transparent_ : opaque_).push_back(item);
+    }
+    // The depth test decides what covers what among opaque meshes, so they can go in the order
+    // that binds least: by texture, then mesh, then winding. An outlined one draws alone, after the
+    // rest, as its outline is a pass of its own. Scene order settles what is left, so meshes that
+    // tie in depth come out as the scenes list them.
+    std::sort(opaque_.begin(), opaque_.end(), [](const MeshItem& a, const MeshItem& b) {
+        return std::tuple(a.outline != nullptr, a.texture, a.buffers->order, a.mirrored, a.sceneIndex) <
+               std::tuple(b.outline != nullptr, b.texture, b.buffers->order, b.mirrored, b.sceneIndex);
     });
+    // See-through meshes blend over what is behind them, so they go last and farthest first.
+    std::sort(transparent_.begin(), transparent_.end(), [](const MeshItem& a, const MeshItem& b) {
+        return a.depth != b.depth ? a.depth > b.depth : a.sceneIndex < b.sceneIndex;
+    });
+    batches_.clear();
+    instances_.clear();
+    AppendBatches(opaque_);
+    const size_t opaqueBatches = batches_.size();
+    AppendBatches(transparent_);
+    UploadInstances();
 
     lit_.Use();
     glUniformMatrix4fv(litUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -416,49 +479,115 @@ void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjectio
     glCullFace(GL_BACK);
 
     glDepthMask(GL_TRUE);
-    for (MeshRenderer* r : opaque)
-        DrawMesh(*r);
+    glActiveTexture(GL_TEXTURE0);
+    boundTexture_ = 0;
+    frontFace_ = 0;
+    for (size_t i = 0; i < opaqueBatches; ++i)
+        DrawMeshBatch(batches_[i]);
+    glBindVertexArray(0);
     if (!lines.empty()) {
         glDisable(GL_CULL_FACE);
         DrawLines(camera, viewProjection, lines);
         lit_.Use();
         glEnable(GL_CULL_FACE);
     }
+    if (!waterMeshes_.empty()) {
+        DrawWater(camera, viewProjection);
+        lit_.Use();
+        glEnable(GL_CULL_FACE);
+    }
     glDepthMask(GL_FALSE);
-    for (MeshRenderer* r : transparent)
-        DrawMesh(*r);
+    // The passes between bound textures of their own.
+    glActiveTexture(GL_TEXTURE0);
+    boundTexture_ = 0;
+    for (size_t i = opaqueBatches; i < batches_.size(); ++i)
+        DrawMeshBatch(batches_[i]);
+    glBindVertexArray(0);
     glDepthMask(GL_TRUE);
     glDisable(GL_CULL_FACE);
     glFrontFace(GL_CCW);
 }
 
-void GlRenderer::DrawMesh(const MeshRenderer& renderer) {
-    const Mesh& mesh = *renderer.sharedMesh();
-    const MeshBuffers& buffers = Buffers(mesh);
-    if (buffers.indexCount == 0) return;
-    const Material* material = renderer.sharedMaterial();
-    const glm::mat4& model = renderer.transform().localToWorldMatrix();
-    const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(model)));
-    // A mirroring scale turns the winding around; the front face follows it so culling still
-    // removes the back.
-    glFrontFace(glm::determinant(glm::mat3(model)) < 0 ? GL_CW : GL_CCW);
-    glm::vec4 rim(0);
-    if (material && material->GetFloat(kOutlineWidth) > 0.f) {
-        DrawOutline(buffers, *material, model);
-        lit_.Use();
-        rim = glm::vec4(glm::vec3(material->GetColor(kOutlineColor)),
-                        std::max(material->GetFloat(kHighlightColorPower), 0.f));
+void GlRenderer::AppendBatches(const std::vector<MeshItem>& items) {
+    const size_t first = batches_.size();
+    for (const MeshItem& item : items) {
+        MeshBatch* last = batches_.size() > first ? &batches_.back() : nullptr;
+        if (last && !last->outline && !item.outline && last->buffers == item.buffers &&
+            last->texture == item.texture && last->mirrored == item.mirrored)
+            ++last->instanceCount;
+        else
+            batches_.push_back(
+                {item.buffers, item.texture, item.mirrored, item.outline, instances_.size(), 1});
+        instances_.push_back(item.instance);
     }
-    glUniform4fv(litUniforms_.rim, 1, glm::value_ptr(rim));
-    glUniformMatrix4fv(litUniforms_.model, 1, GL_FALSE, glm::value_ptr(model));
-    glUniformMatrix3fv(litUniforms_.normalMatrix, 1, GL_FALSE, glm::value_ptr(normalMatrix));
-    glUniform4fv(litUniforms_.color, 1, glm::value_ptr(MaterialColor(material)));
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, TextureFor(material ? material->mainTexture() : nullptr));
+}
+
+void GlRenderer::UploadInstances() {
+    if (instances_.empty()) return;
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const size_t bytes = instances_.size() * sizeof(Instance);
+    // The buffer only grows, so a steady frame re-specifies nothing and just streams its data.
+    if (bytes > instanceCapacity_) {
+        instanceCapacity_ = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+}
+
+void GlRenderer::PointInstancesAt(size_t first) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    const auto stride = static_cast<GLsizei>(sizeof(Instance));
+    const size_t base = first * sizeof(Instance);
+    const auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    GLuint location = kFirstInstanceAttribute;
+    for (size_t column = 0; column < 4; ++column)
+        glVertexAttribPointer(location++, 4, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, model) + column * sizeof(glm::vec4)));
+    for (size_t column = 0; column < 3; ++column)
+        glVertexAttribPointer(location++, 3, GL_FLOAT, GL_FALSE, stride,
+                              at(offsetof(Instance, normalMatrix) + column * sizeof(glm::vec3)));
+    glVertexAttribPointer(location++, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+    glVertexAttribPointer(location++, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, rim)));
+}
+
+void GlRenderer::DrawMeshBatch(const MeshBatch& batch) {
+    const MeshBuffers& buffers = *batch.buffers;
+    const GLenum front = batch.mirrored ? GL_CW : GL_CCW;
+    if (front != frontFace_) {
+        glFrontFace(front);
+        frontFace_ = front;
+    }
+    if (batch.outline) {
+        DrawOutline(buffers, *batch.outline, instances_[batch.firstInstance].model);
+        lit_.Use();
+    }
     glBindVertexArray(buffers.vao);
-    glDrawElements(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr);
+    PointInstancesAt(batch.firstInstance);
+    if (batch.texture != boundTexture_) {
+        glBindTexture(GL_TEXTURE_2D, batch.texture);
+        boundTexture_ = batch.texture;
+    }
+    glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(batch.instanceCount));
     ++meshDraws_;
-    glBindVertexArray(0);
+}
+
+void GlRenderer::DrawWater(const Camera& camera, const glm::mat4& viewProjection) {
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    const bool inTarget = target_.framebuffer && static_cast<GLuint>(bound) == target_.framebuffer;
+    if (!inTarget || camera.depthTextureMode != DepthTextureMode::Depth ||
+        !water_.CaptureDepth(target_.framebuffer, target_.size))
+        water_.ForgetDepth();
+    water_.Begin(camera, viewProjection, lightDirection, lightColor, Time::time());
+    for (const MeshRenderer* r : waterMeshes_) {
+        const MeshBuffers& buffers = Buffers(*r->sharedMesh());
+        if (buffers.indexCount == 0) continue;
+        water_.Draw(buffers.vao, buffers.indexCount, r->transform().localToWorldMatrix(),
+                    *r->sharedMaterial());
+        ++meshDraws_;
+    }
+    water_.End();
 }
 
 void GlRenderer::DrawOutline(const MeshBuffers& buffers, const Material& material, const glm::mat4& model) {
@@ -520,26 +649,24 @@ void GlRenderer::DrawSpritesAndParticles(const Camera& camera, const glm::mat4& 
     items.clear();
     for (SpriteRenderer* s : drawables.sprites)
         if (s->sprite)
-            items.push_back({s->sortingOrder, ViewDepth(view, s->transform().position()), s, nullptr});
-    for (ParticleSystem* p : drawables.particles)
-        if (!p->particles().empty()) {
-            auto* r = p->gameObject().GetComponent<Renderer>();
-            items.push_back(
-                {r ? r->sortingOrder : 0, ViewDepth(view, p->transform().position()), nullptr, p});
-        }
-    if (items.empty()) return;
+            items.push_back({s->sortingOrder, ViewDepth(view, s->transform().position()), s,
+                             static_cast<uint32_t>(items.size())});
+    // Particles go after every sprite, one draw per material (GlParticleBatch).
+    if (items.empty()) {
+        meshDraws_ += particleBatch_.Draw(drawables.particles, view, viewProjection);
+        return;
+    }
     // Sorting order first, as authored; within one order the farther thing is drawn first.
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return a.order != b.order ? a.order < b.order : a.depth > b.depth;
+    // Ties keep scene order through the index; a stable sort would borrow a buffer every frame.
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.order != b.order) return a.order < b.order;
+        return a.depth != b.depth ? a.depth > b.depth : a.sceneIndex < b.sceneIndex;
     });
 
     unlit_.Use();
     glUniformMatrix4fv(unlitUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
-    const glm::mat4 cameraToWorld = glm::inverse(view);
-    const glm::vec3 right = glm::normalize(glm::vec3(cameraToWorld[0]));
-    const glm::vec3 up = glm::normalize(glm::vec3(cameraToWorld[1]));
 
     for (const Item& item : items) {
         if (item.sprite) {
@@ -571,24 +698,11 @@ void GlRenderer::DrawSpritesAndParticles(const Camera& camera, const glm::mat4& 
                            V(corner(hi.x, lo.y), {uvHi.x, uvLo.y}, color),
                            V(corner(hi.x, hi.y), {uvHi.x, uvHi.y}, color),
                            V(corner(lo.x, hi.y), {uvLo.x, uvHi.y}, color));
-        } else {
-            batch_.SetTexture(particleTexture_);
-            std::vector<const ParticleSystem::Particle*> sorted;
-            for (const auto& p : item.particles->particles())
-                sorted.push_back(&p);
-            std::stable_sort(sorted.begin(), sorted.end(), [&](auto* a, auto* b) {
-                return ViewDepth(view, a->position) > ViewDepth(view, b->position);
-            });
-            for (const auto* p : sorted) {
-                const glm::vec3 dx = right * (p->size * 0.5f), dy = up * (p->size * 0.5f);
-                batch_.AddQuad(
-                    V(p->position - dx - dy, {0, 0}, p->color), V(p->position + dx - dy, {1, 0}, p->color),
-                    V(p->position + dx + dy, {1, 1}, p->color), V(p->position - dx + dy, {0, 1}, p->color));
-            }
         }
     }
     batch_.Flush();
     glDepthMask(GL_TRUE);
+    meshDraws_ += particleBatch_.Draw(drawables.particles, view, viewProjection);
 }
 
 void GlRenderer::DrawScreen(const ScreenDrawList& screen, int widthPx, int heightPx) {
@@ -614,29 +728,30 @@ void GlRenderer::DrawScreen(const ScreenDrawList& screen, int widthPx, int heigh
 }
 
 void GlRenderer::DrawText(const ScreenDrawList::TextRun& run) {
-    const std::string& text = run.text;
     const Rect& rect = run.rect;
     const float pixelSize = run.pixelSize;
     const glm::vec4& color = run.color;
-    if (text.empty() || pixelSize <= 0.f || color.a <= 0.f) return;
+    if (run.text.empty() || pixelSize <= 0.f || color.a <= 0.f) return;
     const GlFontAtlas* atlas = Atlas(run.font, pixelSize);
     if (!atlas) return;
     const float s = pixelSize / atlas->bakedSize();
-    std::vector<std::u32string> lines = SplitLines(GlFontAtlas::DecodeUtf8(text));
-    if (run.wrap && rect.width() > 0) lines = Wrap(*atlas, lines, rect.width() / s);
+    GlFontAtlas::DecodeUtf8(run.text, textScratch_);
+    LayOutLines(*atlas, run.wrap && rect.width() > 0 ? rect.width() / s : 0.f);
+    const std::u32string_view text = textScratch_;
+    const auto lineCount = static_cast<float>(lineSpans_.size());
 
     const float lineHeight = atlas->lineHeight() * s, ascent = atlas->ascent() * s,
                 descent = atlas->descent() * s;
-    const float blockHeight = ascent - descent + lineHeight * static_cast<float>(lines.size() - 1);
+    const float blockHeight = ascent - descent + lineHeight * (lineCount - 1);
     const int a = static_cast<int>(run.alignment);
     const int vertical = a / 3, horizontal = a % 3;
-    float baseline = vertical == 0 ? rect.max().y - ascent
-                     : vertical == 1
-                         ? rect.center().y + blockHeight * 0.5f - ascent
-                         : rect.min().y - descent + lineHeight * static_cast<float>(lines.size() - 1);
+    float baseline = vertical == 0   ? rect.max().y - ascent
+                     : vertical == 1 ? rect.center().y + blockHeight * 0.5f - ascent
+                                     : rect.min().y - descent + lineHeight * (lineCount - 1);
 
     batch_.SetTexture(atlas->texture());
-    for (const auto& line : lines) {
+    for (const LineSpan& span : lineSpans_) {
+        const std::u32string_view line = text.substr(span.start, span.length);
         const float width = atlas->LineWidth(line) * s;
         float pen = horizontal == 0   ? rect.min().x
                     : horizontal == 1 ? rect.center().x - width * 0.5f
@@ -657,6 +772,43 @@ void GlRenderer::DrawText(const ScreenDrawList::TextRun& run) {
             if (i + 1 < line.size()) pen += atlas->Kerning(line[i], line[i + 1]) * s;
         }
         baseline -= lineHeight;
+    }
+}
+
+void GlRenderer::LayOutLines(const GlFontAtlas& atlas, float maxWidth) {
+    // A carriage return draws nothing; taking it out keeps every line one stretch of the text.
+    std::erase(textScratch_, U'\r');
+    const std::u32string_view text = textScratch_;
+    lineSpans_.clear();
+    size_t lineStart = 0;
+    while (true) {
+        size_t lineEnd = text.find(U'\n', lineStart);
+        if (lineEnd == std::u32string_view::npos) lineEnd = text.size();
+        if (maxWidth <= 0.f) {
+            lineSpans_.push_back({lineStart, lineEnd - lineStart});
+        } else {
+            // Greedy: words join the line while it fits. The line so far and the next word are
+            // neighbours in the text, one space apart, so each candidate is a stretch of it.
+            size_t current = lineStart, currentEnd = lineStart;
+            bool empty = true;
+            for (size_t start = lineStart; start <= lineEnd;) {
+                size_t end = text.find(U' ', start);
+                if (end == std::u32string_view::npos || end > lineEnd) end = lineEnd;
+                const size_t from = empty ? start : current;
+                if (!empty && atlas.LineWidth(text.substr(from, end - from)) > maxWidth) {
+                    lineSpans_.push_back({current, currentEnd - current});
+                    current = start;
+                } else {
+                    current = from;
+                }
+                currentEnd = end;
+                empty = currentEnd == current;
+                start = end + 1;
+            }
+            lineSpans_.push_back({current, currentEnd - current});
+        }
+        if (lineEnd == text.size()) break;
+        lineStart = lineEnd + 1;
     }
 }
 
@@ -694,8 +846,14 @@ const GlRenderer::MeshBuffers& GlRenderer::Buffers(const Mesh& mesh) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(3 * sizeof(float)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(6 * sizeof(float)));
+    for (GLuint a = kFirstInstanceAttribute; a < kFirstInstanceAttribute + kInstanceAttributeCount; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    PointInstancesAt(0);
     glBindVertexArray(0);
     b.indexCount = static_cast<GLsizei>(mesh.triangles.size());
+    b.order = meshUploads_++;
     const_cast<Mesh&>(mesh).gpuHandle = b.vao;
     b.owner = Ref<Mesh>(const_cast<Mesh*>(&mesh));
     return meshes_.emplace(&mesh, b).first->second;
@@ -751,17 +909,18 @@ void GlRenderer::ReleaseDeadTextures() {
     }
 }
 
-const GlFontAtlas* GlRenderer::Atlas(const std::string& font, float pixelSize) {
+const GlFontAtlas* GlRenderer::Atlas(std::string_view font, float pixelSize) {
     const int bake = pixelSize <= 48.f ? kSmallBake : kLargeBake;
-    auto key = std::make_pair(font, bake);
-    auto it = fonts_.find(key);
-    if (it != fonts_.end()) return it->second.get();
+    for (const FontBake& baked : fonts_)
+        if (baked.bake == bake && baked.font == font) return baked.atlas.get();
     // Fonts are named as the game authors them; an unknown name falls back rather than hiding text.
-    auto atlas = GlFontAtlas::Bake(kFontFolder + font + ".ttf", static_cast<float>(bake));
-    if (!atlas && font != kFallbackFont)
+    const std::string name(font);
+    auto atlas = GlFontAtlas::Bake(kFontFolder + name + ".ttf", static_cast<float>(bake));
+    if (!atlas && name != kFallbackFont)
         atlas =
             GlFontAtlas::Bake(std::string(kFontFolder) + kFallbackFont + ".ttf", static_cast<float>(bake));
-    return fonts_.emplace(key, std::move(atlas)).first->second.get();
+    fonts_.push_back({name, bake, std::move(atlas)});
+    return fonts_.back().atlas.get();
 }
 
 GLuint GlRenderer::MakeTexture(int width, int height, const uint8_t* rgba, bool smooth) {

@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,8 +18,10 @@
 #include "engine/render/ScreenDrawList.h"
 #include "engine/render/Texture2D.h"
 #include "engine/render/gl/GlFontAtlas.h"
+#include "engine/render/gl/GlParticleBatch.h"
 #include "engine/render/gl/GlProgram.h"
 #include "engine/render/gl/GlQuadBatch.h"
+#include "engine/render/gl/GlWaterPass.h"
 
 namespace Engine {
 
@@ -75,14 +77,48 @@ private:
         GLuint vbo = 0;
         GLuint ebo = 0;
         GLsizei indexCount = 0;
+        // Counts uploads, so draws sorted by mesh come out in the same order on every run.
+        uint32_t order = 0;
         // The mesh uploaded: a model's meshes can be freed, and a new one made at the same address.
         Ref<Mesh> owner;
     };
 
+    // What one lit mesh draw needs of its renderer, read by the instanced lit shader per instance.
+    struct Instance {
+        glm::mat4 model;
+        glm::vec3 normalMatrix[3];
+        glm::vec4 color;
+        // rgb the glow's colour, a the exponent that narrows it towards the silhouette; 0 for none.
+        glm::vec4 rim;
+    };
+    // A lit mesh of this frame, sorted before it is drawn.
+    struct MeshItem {
+        const MeshBuffers* buffers;
+        GLuint texture;
+        bool mirrored;
+        // The material, when it asks for an outline.
+        const Material* outline;
+        // Scene order, which draws that sort equal keep.
+        uint32_t sceneIndex;
+        float depth;
+        Instance instance;
+    };
+    // Neighbouring items of one mesh, texture and winding, drawn in one instanced call.
+    struct MeshBatch {
+        const MeshBuffers* buffers;
+        GLuint texture;
+        bool mirrored;
+        const Material* outline;
+        size_t firstInstance;
+        size_t instanceCount;
+    };
+
     // Locations read once when the programs are built.
     struct LitUniforms {
-        GLint model = -1, viewProjection = -1, normalMatrix = -1, color = -1, toLight = -1, lightColor = -1,
-              ambient = -1, eye = -1, rim = -1;
+        GLint viewProjection = -1, toLight = -1, lightColor = -1, ambient = -1, eye = -1;
+    };
+    struct PresentUniforms {
+        GLint mvp = -1, uvBounds = -1;
     };
     struct OutlineUniforms {
         GLint model = -1, viewProjection = -1, viewport = -1, pixels = -1, color = -1;
@@ -91,19 +127,27 @@ private:
         GLint mvp = -1;
     };
 
-    // The off-screen target the world is drawn into at a render scale other than 1.
+    // The off-screen target the world is drawn into at a render scale other than 1. It is made at
+    // the largest world size asked for at one frame size, and the world is drawn into its
+    // lower-left corner: the resolution governor moves the scale a step at a time, and re-making
+    // the target at every step would cost the driver a new texture and depth buffer each frame.
     struct WorldTarget {
         GLuint framebuffer = 0;
         GLuint color = 0;
         GLuint depth = 0;
+        // The corner the world is drawn into this frame, in pixels.
         glm::ivec2 size{0};
+        // The pixels made, and the frame size they were made for.
+        glm::ivec2 capacity{0};
+        glm::ivec2 frame{0};
     };
 
-    // The world target at `size`, made again only when the size changes; false (and nothing
-    // kept) when the driver cannot complete it, and the world is then drawn at full size.
-    bool PrepareWorldTarget(glm::ivec2 size);
+    // The world target holding `size` for a frame of `frame`; made again only to grow at one frame
+    // size, or when the frame size changes. False (and nothing kept) when the driver cannot
+    // complete it, and the world is then drawn at full size.
+    bool PrepareWorldTarget(glm::ivec2 size, glm::ivec2 frame);
     void ReleaseWorldTarget();
-    // The world target stretched over the whole frame bound now.
+    // The world target's used corner stretched over the whole frame bound now.
     void PresentWorldTarget(int widthPx, int heightPx);
     void Clear(const Camera* camera);
     // The enabled GradientBackground over the whole frame, before anything else, so the world is
@@ -113,19 +157,33 @@ private:
     void DrawScreenQuad(int widthPx, int heightPx, GLuint texture, const glm::vec4& bottom,
                         const glm::vec4& top);
     // Opaque meshes, then the lines (so see-through water still tints what lies under it), then
-    // see-through meshes.
+    // see-through meshes. Opaque ones are sorted by texture and mesh, and each run of one mesh and
+    // texture is one instanced draw; see-through ones keep their order, farthest first, and only
+    // neighbours in it share a draw.
     void DrawMeshes(const Camera& camera, const glm::mat4& viewProjection,
                     const std::vector<MeshRenderer*>& renderers, const std::vector<LineRenderer*>& lines);
-    void DrawMesh(const MeshRenderer& renderer);
+    // Appends the batches of sorted `items` to batches_, their instances to instances_.
+    void AppendBatches(const std::vector<MeshItem>& items);
+    // Uploads instances_ to the instance buffer, which only grows.
+    void UploadInstances();
+    // Points the bound mesh's per-instance attributes at instance `first` of the buffer.
+    void PointInstancesAt(size_t first);
+    void DrawMeshBatch(const MeshBatch& batch);
     // The outline of a material whose "_OutlineWidth" is above 0: the mesh's back faces pushed out
     // on screen by that width, drawn before the mesh so only the rim beyond its edge shows.
     void DrawOutline(const MeshBuffers& buffers, const Material& material, const glm::mat4& model);
+    // The meshes of "Water" material after the opaque ones, with the opaque depth copied for them
+    // when the world is drawn off screen.
+    void DrawWater(const Camera& camera, const glm::mat4& viewProjection);
     void DrawLines(const Camera& camera, const glm::mat4& viewProjection,
                    const std::vector<LineRenderer*>& lines);
     void DrawSpritesAndParticles(const Camera& camera, const glm::mat4& viewProjection,
                                  const RendererRegistry::Drawables& drawables);
     void DrawScreen(const ScreenDrawList& screen, int widthPx, int heightPx);
     void DrawText(const ScreenDrawList::TextRun& run);
+    // The lines of textScratch_ into lineSpans_, broken at '\n' and, with `maxWidth` above 0,
+    // between words; a word wider than that alone keeps a line of its own rather than being cut.
+    void LayOutLines(const GlFontAtlas& atlas, float maxWidth);
 
     const MeshBuffers& Buffers(const Mesh& mesh);
     // The GL texture for `texture`, uploaded the first time it is asked for; white for none.
@@ -136,19 +194,28 @@ private:
     void ReleaseDeadMeshes();
     static void DeleteBuffers(MeshBuffers& buffers);
     // The bake nearest `pixelSize` for the font, made on first use; null if the font is missing.
-    const GlFontAtlas* Atlas(const std::string& font, float pixelSize);
+    const GlFontAtlas* Atlas(std::string_view font, float pixelSize);
 
     static GLuint MakeTexture(int width, int height, const uint8_t* rgba, bool smooth);
 
     GlProgram lit_;
     GlProgram unlit_;
     GlProgram outline_;
+    GlProgram present_;
     LitUniforms litUniforms_;
+    PresentUniforms presentUniforms_;
     OutlineUniforms outlineUniforms_;
     UnlitUniforms unlitUniforms_;
     GlQuadBatch batch_;
+    GlParticleBatch particleBatch_;
+    GlWaterPass water_;
     GLuint whiteTexture_ = 0;
-    GLuint particleTexture_ = 0;
+    GLuint instanceBuffer_ = 0;
+    size_t instanceCapacity_ = 0;
+    uint32_t meshUploads_ = 0;
+    // What the mesh batches last bound, so a run of one texture or winding binds it once.
+    GLuint boundTexture_ = 0;
+    GLenum frontFace_ = 0;
     bool initialized_ = false;
     std::string lastError_;
     glm::ivec2 viewportPx_{0};
@@ -159,22 +226,37 @@ private:
     int meshDraws_ = 0;
     WorldTarget target_;
     glm::mat4 viewProjection_{1};
-    // What DrawSpritesAndParticles sorts: one sprite or particle system.
+    // What DrawSpritesAndParticles sorts: one sprite.
     struct SortedItem {
         int order;
         float depth;
         const SpriteRenderer* sprite;
-        const ParticleSystem* particles;
+        uint32_t sceneIndex;
     };
     // Scratch kept from frame to frame so a steady frame does not allocate for it.
     std::vector<glm::vec3> linePoints_;
     std::vector<glm::vec3> lineSides_;
-    std::vector<MeshRenderer*> opaque_;
-    std::vector<MeshRenderer*> transparent_;
+    std::vector<MeshItem> opaque_;
+    std::vector<MeshItem> transparent_;
+    std::vector<MeshBatch> batches_;
+    std::vector<Instance> instances_;
+    std::vector<MeshRenderer*> waterMeshes_;
+    struct LineSpan {
+        size_t start;
+        size_t length;
+    };
+    std::u32string textScratch_;
+    std::vector<LineSpan> lineSpans_;
     std::vector<SortedItem> items_;
     std::unordered_map<const Mesh*, MeshBuffers> meshes_;
     std::unordered_map<GLuint, Ref<Texture2D>> textures_;
-    std::map<std::pair<std::string, int>, std::unique_ptr<GlFontAtlas>> fonts_;
+    struct FontBake {
+        std::string font;
+        int bake;
+        std::unique_ptr<GlFontAtlas> atlas;
+    };
+    // A handful at most: a list searched in place needs no key made for each lookup.
+    std::vector<FontBake> fonts_;
 };
 
 } // namespace Engine

@@ -1,0 +1,232 @@
+#include "engine/render/gl/GlWaterPass.h"
+
+#include <string>
+
+#include <glm/gtc/type_ptr.hpp>
+
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/scene/Transform.h"
+
+namespace Engine {
+namespace {
+
+constexpr const char* kVertex = R"(
+in vec3 aPosition;
+uniform mat4 uModel;
+uniform mat4 uViewProjection;
+out vec3 vWorld;
+void main() {
+    vec4 world = uModel * vec4(aPosition, 1.0);
+    vWorld = world.xyz;
+    gl_Position = uViewProjection * world;
+}
+)";
+
+// Depth arithmetic is highp: mediump, the ES default here, cannot tell two far depths apart.
+constexpr const char* kFragment = R"(
+in vec3 vWorld;
+uniform highp sampler2D uDepth;
+uniform highp vec2 uClip;
+uniform float uOrthographic;
+uniform float uHasDepth;
+uniform vec3 uEye;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform highp float uTime;
+uniform vec4 uShallow;
+uniform vec4 uDeep;
+uniform vec4 uEdge;
+uniform vec4 uHorizon;
+uniform float uWaveSpeed;
+uniform float uWaveScale;
+uniform float uWaveStrength;
+uniform float uEdgeWidth;
+uniform float uDepthDistance;
+out vec4 fragColor;
+
+highp float ViewDistance(highp float depth) {
+    highp float n = uClip.x, f = uClip.y;
+    if (uOrthographic > 0.5) return n + depth * (f - n);
+    highp float z = depth * 2.0 - 1.0;
+    return 2.0 * n * f / (f + n - z * (f - n));
+}
+
+// One travelling ripple: its height, and its slope along x and z.
+vec3 Ripple(highp vec2 p, vec2 direction, float frequency, float speed, float amplitude) {
+    highp float phase = dot(direction, p) * frequency + uTime * uWaveSpeed * speed;
+    return vec3(sin(phase) * amplitude, direction * (cos(phase) * amplitude * frequency));
+}
+
+void main() {
+    highp vec2 p = vWorld.xz * uWaveScale;
+    vec3 waves = Ripple(p, vec2(0.8, 0.6), 1.0, 1.0, 0.5) + Ripple(p, vec2(-0.4, 0.92), 1.7, 1.3, 0.3) +
+                 Ripple(p, vec2(0.97, -0.26), 2.9, 1.9, 0.15) + Ripple(p, vec2(-0.7, -0.71), 4.3, 2.3, 0.08);
+    vec3 normal = normalize(vec3(-waves.y * uWaveStrength, 1.0, -waves.z * uWaveStrength));
+    vec3 toEye = normalize(uEye - vWorld);
+    float facing = max(dot(normal, toEye), 0.0);
+    float fresnel = pow(1.0 - facing, 3.0);
+
+    // Water between the surface and the nearest opaque thing behind it, along the view.
+    highp float thickness = uDepthDistance;
+    if (uHasDepth > 0.5) {
+        highp float scene = ViewDistance(texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r);
+        thickness = max(scene - ViewDistance(gl_FragCoord.z), 0.0);
+    }
+    float deep = clamp(thickness / max(uDepthDistance, 1e-3), 0.0, 1.0);
+    vec4 water = mix(uShallow, uDeep, deep);
+    water.rgb = mix(water.rgb, uHorizon.rgb, clamp(fresnel * uHorizon.a, 0.0, 1.0));
+    water.a = mix(water.a, 1.0, fresnel * uHorizon.a);
+
+    // The band wobbles with the waves, so it reads as lapping water rather than a drawn ring.
+    float edge = 0.0;
+    if (uHasDepth > 0.5 && uEdgeWidth > 0.0) {
+        float width = uEdgeWidth * (1.0 + 0.35 * waves.x);
+        edge = (1.0 - smoothstep(0.0, width, thickness)) * uEdge.a;
+    }
+    vec3 halfway = normalize(uToLight + toEye);
+    float glint = pow(max(dot(normal, halfway), 0.0), 80.0) * 0.6;
+
+    vec3 color = mix(water.rgb, uEdge.rgb, edge) + uLightColor * glint;
+    fragColor = vec4(min(color, vec3(1.0)), clamp(max(water.a, edge) + glint, 0.0, 1.0));
+}
+)";
+
+// The material's property names, made once rather than for every draw.
+const std::string kShallowColor = "_ShallowColor";
+const std::string kDeepColor = "_DeepColor";
+const std::string kEdgeColor = "_EdgeColor";
+const std::string kHorizonColor = "_HorizonColor";
+const std::string kWaveSpeed = "_WaveSpeed";
+const std::string kWaveScale = "_WaveScale";
+const std::string kWaveStrength = "_WaveStrength";
+const std::string kEdgeWidth = "_EdgeWidth";
+const std::string kDepthDistance = "_DepthDistance";
+
+} // namespace
+
+GlWaterPass::~GlWaterPass() { ReleaseDepth(); }
+
+bool GlWaterPass::IsWater(const Material* material) { return material && material->shader() == kShader; }
+
+bool GlWaterPass::Initialize(const std::string& header, std::string& error) {
+    if (!program_.Build(header, kVertex, kFragment, {"aPosition", "aNormal", "aUv"}, error)) return false;
+    const GlProgram& p = program_;
+    u_ = {p.Uniform("uModel"),        p.Uniform("uViewProjection"), p.Uniform("uDepth"),
+          p.Uniform("uClip"),         p.Uniform("uOrthographic"),   p.Uniform("uHasDepth"),
+          p.Uniform("uEye"),          p.Uniform("uToLight"),        p.Uniform("uLightColor"),
+          p.Uniform("uTime"),         p.Uniform("uShallow"),        p.Uniform("uDeep"),
+          p.Uniform("uEdge"),         p.Uniform("uHorizon"),        p.Uniform("uWaveSpeed"),
+          p.Uniform("uWaveScale"),    p.Uniform("uWaveStrength"),   p.Uniform("uEdgeWidth"),
+          p.Uniform("uDepthDistance")};
+    program_.Use();
+    // Unit 1, so the unit the other programs draw with keeps its binding.
+    glUniform1i(u_.depth, 1);
+    return true;
+}
+
+void GlWaterPass::ReleaseDepth() {
+    if (depthFramebuffer_) glDeleteFramebuffers(1, &depthFramebuffer_);
+    if (depthTexture_) glDeleteTextures(1, &depthTexture_);
+    depthFramebuffer_ = depthTexture_ = 0;
+    depthSize_ = glm::ivec2(0);
+    hasDepth_ = false;
+}
+
+bool GlWaterPass::CaptureDepth(GLuint framebuffer, glm::ivec2 size) {
+    hasDepth_ = false;
+    if (size.x <= 0 || size.y <= 0) return false;
+    // Made again only to grow: a smaller world uses the copy's lower-left corner, as the world
+    // target does, and the shader reads it texel for texel.
+    if (!depthFramebuffer_ || size.x > depthSize_.x || size.y > depthSize_.y) {
+        ReleaseDepth();
+        glGenTextures(1, &depthTexture_);
+        glBindTexture(GL_TEXTURE_2D, depthTexture_);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.x, size.y, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        // GL ES filters no depth texture; nearest is also what a depth comparison wants.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glGenFramebuffers(1, &depthFramebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, depthFramebuffer_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture_, 0);
+        // A target of depth alone: desktop GL 3.3 calls it incomplete while it would draw colour.
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        if (!complete) {
+            ReleaseDepth();
+            return false;
+        }
+        depthSize_ = size;
+    }
+    if (blitFails_) return false;
+    // Asking the driver for errors stalls a browser's GL, so only the first copy is checked.
+    const bool check = !blitChecked_;
+    if (check)
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthFramebuffer_);
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    if (check) {
+        // A source whose depth format differs from the copy's cannot be blitted; the water then
+        // goes without its band rather than reading a copy that never filled.
+        blitChecked_ = true;
+        blitFails_ = glGetError() != GL_NO_ERROR;
+    }
+    hasDepth_ = !blitFails_;
+    return hasDepth_;
+}
+
+void GlWaterPass::Begin(const Camera& camera, const glm::mat4& viewProjection,
+                        const glm::vec3& lightDirection, const glm::vec3& lightColor, float time) {
+    program_.Use();
+    glUniformMatrix4fv(u_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform2f(u_.clip, camera.nearClipPlane, camera.farClipPlane);
+    glUniform1f(u_.orthographic, camera.orthographic ? 1.f : 0.f);
+    glUniform1f(u_.hasDepth, hasDepth_ ? 1.f : 0.f);
+    glUniform3fv(u_.eye, 1, glm::value_ptr(camera.transform().position()));
+    glUniform3fv(u_.toLight, 1, glm::value_ptr(-glm::normalize(lightDirection)));
+    glUniform3fv(u_.lightColor, 1, glm::value_ptr(lightColor));
+    glUniform1f(u_.time, time);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, hasDepth_ ? depthTexture_ : 0);
+    glActiveTexture(GL_TEXTURE0);
+    // Hidden behind what stands above it, blended over what lies under it, and leaving the depth
+    // to the opaque things so the particles and see-through meshes after it still meet them.
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+}
+
+void GlWaterPass::Draw(GLuint vao, GLsizei indexCount, const glm::mat4& model, const Material& m) {
+    glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(model));
+    glUniform4fv(u_.shallow, 1, glm::value_ptr(m.GetColor(kShallowColor)));
+    glUniform4fv(u_.deep, 1, glm::value_ptr(m.GetColor(kDeepColor)));
+    glUniform4fv(u_.edge, 1, glm::value_ptr(m.GetColor(kEdgeColor)));
+    glUniform4fv(u_.horizon, 1,
+                 glm::value_ptr(m.HasProperty(kHorizonColor) ? m.GetColor(kHorizonColor) : glm::vec4(0)));
+    glUniform1f(u_.waveSpeed, m.GetFloat(kWaveSpeed));
+    glUniform1f(u_.waveScale, m.GetFloat(kWaveScale));
+    glUniform1f(u_.waveStrength, m.GetFloat(kWaveStrength));
+    glUniform1f(u_.edgeWidth, m.GetFloat(kEdgeWidth));
+    glUniform1f(u_.depthDistance, m.HasProperty(kDepthDistance) ? m.GetFloat(kDepthDistance) : 1.f);
+    glBindVertexArray(vao);
+    glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(0);
+}
+
+void GlWaterPass::End() {
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glDepthMask(GL_TRUE);
+}
+
+} // namespace Engine

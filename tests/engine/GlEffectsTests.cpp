@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Screen.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/ScreenDrawList.h"
+#include "engine/render/gl/GlRenderer.h"
+#include "engine/render/gl/HiddenGlContext.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/Transform.h"
+#include "tests/engine/TestRuntime.h"
+
+using namespace Engine;
+
+namespace {
+
+constexpr int kWidth = 270;
+constexpr int kHeight = 480;
+const glm::vec4 kBackground{0.1f, 0.1f, 0.15f, 1};
+
+// The water and particle passes drawn into a hidden window and read back. Machines with no way to
+// make a GL 3.3 context skip these tests.
+class GlEffectsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string why;
+        context = HiddenGlContext::Create(kWidth, kHeight, &why);
+        if (!context) GTEST_SKIP() << "no GL 3.3 context: " << why;
+        rt = MakeTestRuntime();
+        SceneManager::CreateScene("Effects");
+        Screen::SetSize(kWidth, kHeight);
+        renderer = std::make_unique<GlRenderer>();
+        ASSERT_TRUE(renderer->Initialize()) << renderer->lastError();
+        auto* cam = GameObject::Create("Main Camera");
+        cam->SetTag("MainCamera");
+        camera = cam->AddComponent<Camera>();
+        camera->backgroundColor = kBackground;
+    }
+    void TearDown() override {
+        renderer.reset();
+        rt.reset();
+        context.reset();
+    }
+
+    MeshRenderer* AddMesh(const char* mesh, glm::vec3 position, glm::vec3 scale, Material* material) {
+        auto* go = GameObject::Create(mesh);
+        go->transform().SetPosition(position);
+        go->transform().SetLocalScale(scale);
+        auto* r = go->AddComponent<MeshRenderer>();
+        r->mesh = mesh;
+        r->SetSharedMaterial(material);
+        return r;
+    }
+    ParticleSystem* AddBurst(glm::vec3 position, int count, Material* material) {
+        auto* go = GameObject::Create("Burst");
+        go->transform().SetPosition(position);
+        auto* ps = go->AddComponent<ParticleSystem>();
+        ps->Stop();
+        ps->startSpeed = 0;
+        ps->startSize = 0.6f;
+        ps->startColor = {1, 0.8f, 0.3f, 1};
+        ps->material = Ref<Material>(material);
+        ps->Emit(count);
+        return ps;
+    }
+    void Render() {
+        ScreenDrawList screen;
+        renderer->RenderFrame(kWidth, kHeight, screen);
+        pixels = renderer->ReadPixels(kWidth, kHeight);
+        if (const char* dir = std::getenv("TIDEWICK_RENDER_DUMP")) {
+            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+            GlRenderer::WritePng(std::string(dir) + "/" + info->name() + ".png", kWidth, kHeight, pixels);
+        }
+    }
+    // Brightness of the pixel a world point lands on.
+    int Brightness(glm::vec3 world) const {
+        const glm::vec3 s = camera->WorldToScreenPoint(world);
+        const int x = static_cast<int>(s.x), y = kHeight - 1 - static_cast<int>(s.y);
+        const size_t i = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
+        return pixels[i] + pixels[i + 1] + pixels[i + 2];
+    }
+
+    std::unique_ptr<HiddenGlContext> context;
+    std::unique_ptr<Runtime> rt;
+    std::unique_ptr<GlRenderer> renderer;
+    Camera* camera = nullptr;
+    std::vector<uint8_t> pixels;
+};
+
+} // namespace
+
+TEST_F(GlEffectsTest, TheWaterIsLighterWhereAnObjectCutsItsSurfaceThanAwayFromIt) {
+    camera->transform().SetPosition({0, 5, -6});
+    camera->transform().SetEulerAngles({40, 0, 0});
+    Material dark;
+    dark.SetColor({0.2f, 0.2f, 0.2f, 1});
+    Material water;
+    water.SetShader("Water");
+    water.SetColor("_ShallowColor", {0.3f, 0.6f, 0.8f, 0.3f});
+    water.SetColor("_DeepColor", {0.05f, 0.2f, 0.45f, 0.9f});
+    water.SetColor("_EdgeColor", {1, 1, 1, 0.9f});
+    water.SetFloat("_EdgeWidth", 0.3f);
+    water.SetFloat("_DepthDistance", 2);
+    water.SetFloat("_WaveScale", 1);
+    water.SetFloat("_WaveSpeed", 1);
+    water.SetFloat("_WaveStrength", 0.1f);
+    AddMesh("Cube", {0, -3, 0}, {40, 1, 40}, &dark); // the bed, well under the surface
+    AddMesh("Cube", {0, -1, 0}, {1, 4, 1}, &dark);   // a post standing out of the water
+    AddMesh("Plane", {0, 0, 0}, {4, 1, 4}, &water);
+
+    // Just in front of the post the water is thin, so the band shows there; beside it, at the
+    // same distance from the eye, the bed is far below.
+    const glm::vec3 nextToPost{0, 0, -0.55f}, awayFromPost{1.5f, 0, -0.55f};
+    Render();
+    EXPECT_LT(std::abs(Brightness(nextToPost) - Brightness(awayFromPost)), 60)
+        << "without the camera's depth texture the water has no band to show";
+
+    camera->depthTextureMode = DepthTextureMode::Depth;
+    Render();
+    EXPECT_GT(Brightness(nextToPost), Brightness(awayFromPost) + 150)
+        << "the edge band is lighter than open water";
+}
+
+TEST_F(GlEffectsTest, EveryParticleOfOneMaterialDrawsInOneCall) {
+    camera->transform().SetPosition({0, 0, -10});
+    Material glow;
+    glow.SetShader("Particles/Additive");
+    AddBurst({-1, 0, 0}, 40, &glow);
+    AddBurst({1, 0, 0}, 40, &glow);
+    Render();
+    EXPECT_EQ(renderer->drawCalls(), 1) << "eighty particles of two systems, one material";
+    EXPECT_GT(Brightness({1, 0, 0}), Brightness({0, 3, 0}) + 200) << "and they are drawn";
+
+    Material droplets;
+    AddBurst({0, 1.5f, 0}, 30, &droplets);
+    AddBurst({0, -1.5f, 0}, 30, nullptr);
+    Render();
+    EXPECT_EQ(renderer->drawCalls(), 3) << "one call per material, and one for those without";
+}
+
+TEST_F(GlEffectsTest, AParticleIsASoftRoundDiscNotASquare) {
+    camera->transform().SetPosition({0, 0, -10});
+    ParticleSystem* ps = AddBurst({0, 0, 0}, 1, nullptr);
+    ps->Clear();
+    ps->startSize = 4;
+    ps->startColor = {1, 1, 1, 1};
+    ps->Emit(1);
+    Render();
+    const int centre = Brightness({0, 0, 0}), halfway = Brightness({1.2f, 0, 0}),
+              corner = Brightness({1.85f, 1.85f, 0}), background = Brightness({4, 4, 0});
+    EXPECT_GT(centre, 700) << "solid at the centre";
+    EXPECT_LT(halfway, centre) << "fading toward the rim";
+    EXPECT_GT(halfway, background + 100);
+    EXPECT_LT(std::abs(corner - background), 12) << "the quad's corners stay clear";
+}
+
+TEST_F(GlEffectsTest, AdditiveParticlesAddUpAndBlendedOnesShowTheNearestOnTop) {
+    camera->transform().SetPosition({0, 0, -10});
+    camera->backgroundColor = {0, 0, 0, 1};
+    auto centre = [&](glm::vec3 at) {
+        const glm::vec3 s = camera->WorldToScreenPoint(at);
+        const size_t i =
+            (static_cast<size_t>(kHeight - 1 - static_cast<int>(s.y)) * kWidth + static_cast<size_t>(s.x)) *
+            4;
+        return glm::ivec3(pixels[i], pixels[i + 1], pixels[i + 2]);
+    };
+    Material glow;
+    glow.SetShader("Particles/Additive");
+    glow.SetFloat("_Softness", 0);
+    ParticleSystem* added = AddBurst({-1.5f, 0, 0}, 2, &glow);
+    added->Clear();
+    added->startColor = {0.3f, 0.3f, 0.3f, 1};
+    added->Emit(2);
+    Material droplets;
+    droplets.SetFloat("_Softness", 0);
+    // The far one goes out last, so only the sort puts the near red one over it.
+    ParticleSystem* nearOne = AddBurst({1.5f, 0, -1}, 1, &droplets);
+    nearOne->Clear();
+    nearOne->startColor = {1, 0, 0, 1};
+    nearOne->Emit(1);
+    ParticleSystem* farOne = AddBurst({1.5f, 0, 1}, 1, &droplets);
+    farOne->Clear();
+    farOne->startColor = {0, 0, 1, 1};
+    farOne->Emit(1);
+    Render();
+    const glm::ivec3 sum = centre({-1.5f, 0, 0});
+    EXPECT_NEAR(sum.r, 153, 6) << "two additive particles of 0.3 give 0.6";
+    const glm::ivec3 front = centre({1.5f, 0, -1});
+    EXPECT_GT(front.r, 200) << "the nearer blended particle covers the farther one";
+    EXPECT_LT(front.b, 40);
+}
