@@ -115,12 +115,15 @@ int main(int argc, char** argv) {
         if (!cl->screenshotPath.empty())
             screenshot = [&] { renderer->WriteScreenshot(cl->screenshotPath, screenshotError); };
         Engine::WindowedLoop loop(runtime, *window);
-        if (!cl->screenshotsAt.empty())
+        if (!cl->screenshotsAt.empty()) {
+            // Pictures of given moments: the frames must mean the same game time on any machine.
+            loop.SetFixedFrameTime(1.f / 60.f);
             loop.SetFrameHook([&](int64_t frame) {
                 for (const CommandLine::TimedScreenshot& shot : cl->screenshotsAt)
                     if (shot.frame == frame && screenshotError.empty())
                         renderer->WriteScreenshot(shot.path, screenshotError);
             });
+        }
         loop.Run(cl->frames, screenshot);
         if (!screenshotError.empty()) {
             std::fprintf(stderr, "tidewick: %s\n", screenshotError.c_str());

@@ -31,9 +31,16 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <btBulletDynamicsCommon.h>
@@ -527,6 +534,73 @@ BENCHMARK(BM_PoolCycle)
     ->Args({100, 1})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(2000);
+
+// ---- many colliders in one scene file -----------------------------------------------------------
+
+// N one-metre boxes 1.5 m apart on a square grid, loaded from a scene file: `range(1)` 0 puts them
+// all on one object as scenery, 1 puts each on a child of one kinematic body, so they make up its
+// shape. Each iteration loads the scene and steps once (the body's shape is finished before the
+// step); the time per collider should stay flat as N grows.
+constexpr float kGridSpacing = 1.5f;
+
+std::filesystem::path WriteManyCollidersScene(int n, bool underBody) {
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("tidewick-physics-bench-" + std::to_string(::getpid()));
+    fs::create_directories(root / "Scenes");
+    const int side = std::max(1, int(std::sqrt(double(n))));
+    auto spot = [side](int i) {
+        return nlohmann::json::array({float(i % side) * kGridSpacing, 0.f, float(i / side) * kGridSpacing});
+    };
+    nlohmann::json holder = {{"name", "Holder"}};
+    if (underBody) {
+        nlohmann::json children = nlohmann::json::array();
+        for (int i = 0; i < n; ++i)
+            children.push_back(
+                {{"name", "Part"}, {"position", spot(i)}, {"components", {{{"type", "BoxCollider"}}}}});
+        holder["components"] = {{{"type", "Rigidbody"}, {"isKinematic", true}}};
+        holder["children"] = children;
+    } else {
+        nlohmann::json components = nlohmann::json::array();
+        for (int i = 0; i < n; ++i)
+            components.push_back({{"type", "BoxCollider"}, {"center", spot(i)}});
+        holder["components"] = components;
+    }
+    std::ofstream(root / "Scenes" / "ManyColliders.scene.json")
+        << nlohmann::json{{"objects", nlohmann::json::array({holder})}}.dump();
+    return root;
+}
+
+void BM_LoadManyColliders(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const std::filesystem::path root = WriteManyCollidersScene(n, state.range(1) != 0);
+    {
+        RuntimeOptions options;
+        options.headlessFrameTime = kStep;
+        options.assetRoots = {root.string()};
+        RegisterPhysicsTypes();
+        Runtime rt(options);
+        RegisterEngineLoaders(rt);
+        PhysicsWorld* world = rt.AddSystem(std::make_unique<PhysicsWorld>());
+        for (auto _ : state) {
+            Scene* scene = rt.Scenes().LoadNow("ManyColliders", LoadSceneMode::Additive);
+            world->PhysicsStep(kStep);
+            benchmark::DoNotOptimize(scene);
+            state.PauseTiming();
+            SceneManager::UnloadScene(scene);
+            state.ResumeTiming();
+        }
+        state.counters["time_per_collider"] = benchmark::Counter(
+            double(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+    std::filesystem::remove_all(root);
+}
+BENCHMARK(BM_LoadManyColliders)
+    ->ArgNames({"colliders", "underBody"})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // ---- resting coins -----------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "bench/AllocationCounter.h"
+#include "bench/SqliteAllocations.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/InputSystem.h"
@@ -168,6 +170,10 @@ struct RoundPlayer {
     // Every frame after the level's first one, and the timed rounds' frames alone.
     Allocations afterFirstFrame;
     Allocations timed;
+    // What the preference store's database allocated in the frames after the level's first one,
+    // and the store's writes in them (each coin earned writes the purse).
+    Allocations sqliteAfterFirstFrame;
+    uint64_t prefsWrites = 0;
     long levelLoadAllocs = 0;
     bool counting = false;
     bool recording = false;
@@ -175,10 +181,13 @@ struct RoundPlayer {
 
     explicit RoundPlayer(BootedLevel& l) : level(l) { frames.reserve(kSampleCapacity); }
 
-    // Counts what goes through operator new. The physics library and the preference store's
-    // database allocate with malloc directly, so a heap profiler is needed to see theirs.
+    // Counts what goes through operator new, and apart from it what the preference store's
+    // database allocates. The physics library allocates with malloc directly, so a heap profiler
+    // is needed to see its allocations.
     void Frame() {
         const long before = Bench::HeapAllocations();
+        const long sqliteBefore = Bench::SqliteAllocations();
+        const uint64_t writesBefore = Engine::Preferences::revision();
         const auto began = Clock::now();
         level.rt->Frame();
         const auto took = Clock::now() - began;
@@ -188,6 +197,8 @@ struct RoundPlayer {
             return;
         }
         afterFirstFrame.Add(allocs);
+        sqliteAfterFirstFrame.Add(Bench::SqliteAllocations() - sqliteBefore);
+        prefsWrites += Engine::Preferences::revision() - writesBefore;
         if (!recording) return;
         timed.Add(allocs);
         if (frames.size() < frames.capacity())
@@ -277,6 +288,10 @@ int Money() {
 // "worst_frame_allocs" and "allocating_frames" are over all of those frames, the figure a player's
 // device sees once the level is in; "timed_allocs_per_frame" is the timed rounds alone, and
 // "level_load_allocs" what the boot made up to and including the level's first frame.
+// "sqlite_allocs_per_frame" and "sqlite_worst_frame_allocs" are the preference store's database
+// over the same frames as "allocs_per_frame", "prefs_writes" the store's writes in them and
+// "sqlite_allocs_per_prefs_write" the first over the second. The store is in memory, as in every
+// headless run; bench/PreferenceBench.cpp has a write to a store on disk.
 void BM_RoundLevel1(benchmark::State& state) {
     const int income = static_cast<int>(state.range(0));
     BootedLevel level(income);
@@ -322,6 +337,11 @@ void BM_RoundLevel1(benchmark::State& state) {
     state.counters["worst_frame_allocs"] = double(player.afterFirstFrame.worstFrame);
     state.counters["timed_allocs_per_frame"] = player.timed.PerFrame();
     state.counters["level_load_allocs"] = double(player.levelLoadAllocs);
+    state.counters["sqlite_allocs_per_frame"] = player.sqliteAfterFirstFrame.PerFrame();
+    state.counters["sqlite_worst_frame_allocs"] = double(player.sqliteAfterFirstFrame.worstFrame);
+    state.counters["prefs_writes"] = double(player.prefsWrites);
+    state.counters["sqlite_allocs_per_prefs_write"] =
+        player.prefsWrites > 0 ? double(player.sqliteAfterFirstFrame.total) / double(player.prefsWrites) : 0;
     state.counters["game_x_wall"] = gameSeconds / std::chrono::duration<double>(wall).count();
 }
 // Income 5 is the track's top level (a stored level past it reads as never bought).

@@ -40,6 +40,9 @@ void RegisterAudioAssetLoaders(AssetDatabase& assets) {
                           [](const std::string& path, const std::string& fullPath) -> std::unique_ptr<Asset> {
                               try {
                                   auto clip = std::make_unique<AudioClip>(WavFile::Load(fullPath));
+                                  // Its sharing is set up with the scene that brings it in,
+                                  // not in the frame that first plays it.
+                                  if (AudioSystem* system = AudioSystem::Current()) system->Track(*clip);
                                   return clip;
                               } catch (const std::runtime_error& e) {
                                   throw FileError(path, "", "", e.what());
@@ -66,12 +69,20 @@ void AudioSystem::DestroySource(int source) {
         std::erase(shared.sources, source);
 }
 
-std::shared_ptr<const AudioClip> AudioSystem::Share(AudioClip& clip, int source) {
+AudioSystem::SharedClip& AudioSystem::TrackShared(AudioClip& clip) {
     SharedClip& shared = clips_[clip.instanceId()];
     if (!shared.handle) {
         shared.clip = Ref<AudioClip>(&clip);
         shared.handle = std::shared_ptr<const AudioClip>(&clip, [](const AudioClip*) {});
+        shared.sources.reserve(kSourcesPerClip);
     }
+    return shared;
+}
+
+void AudioSystem::Track(AudioClip& clip) { TrackShared(clip); }
+
+std::shared_ptr<const AudioClip> AudioSystem::Share(AudioClip& clip, int source) {
+    SharedClip& shared = TrackShared(clip);
     if (std::find(shared.sources.begin(), shared.sources.end(), source) == shared.sources.end())
         shared.sources.push_back(source);
     return shared.handle;

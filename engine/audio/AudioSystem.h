@@ -44,6 +44,9 @@ public:
     // warm. Should a clip be destroyed while it sounds, the sources that played it are stopped at
     // the next frame, before the backend could touch it again.
     std::shared_ptr<const AudioClip> Share(AudioClip& clip, int source);
+    // Makes the clip's handle ahead of its first play. Loaded clips are tracked as they load, so a
+    // running game does not allocate for the first play of a sound.
+    void Track(AudioClip& clip);
 
     // Expires when this system goes, so a source can tell its id is no longer good.
     std::weak_ptr<void> AliveToken() const { return alive_; }
@@ -54,6 +57,11 @@ private:
         std::shared_ptr<const AudioClip> handle;
         std::vector<int> sources;
     };
+
+    // Sources a clip's record has room for from the start: a sound is seldom played from more.
+    static constexpr size_t kSourcesPerClip = 4;
+
+    SharedClip& TrackShared(AudioClip& clip);
 
     void ReleaseDestroyedClips();
 

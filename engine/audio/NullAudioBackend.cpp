@@ -17,23 +17,30 @@ const NullAudioBackend::Source& NullAudioBackend::Get(int source) const {
     return it->second;
 }
 
-void NullAudioBackend::Note(Record::Kind kind, int source, const Source* s, std::string clip,
+void NullAudioBackend::Note(Record::Kind kind, int source, const Source* s, std::string_view clip,
                             float volumeScale) {
-    records.push_back({kind, source, std::move(clip), s ? s->pitch : 1.f, s ? s->volume : listenerGain_,
-                       volumeScale, now_});
+    // Filled in place: the slot's clip string keeps its buffer from the record it held before.
+    Record& r = records.Next();
+    r.kind = kind;
+    r.source = source;
+    r.clip.assign(clip);
+    r.pitch = s ? s->pitch : 1.f;
+    r.volume = s ? s->volume : listenerGain_;
+    r.volumeScale = volumeScale;
+    r.time = now_;
 }
 
 int NullAudioBackend::CreateSource() {
     int id = nextId_++;
     Source& s = sources_[id];
+    s.voices.reserve(kVoicesPerSource);
     Note(Record::Kind::CreateSource, id, &s);
     return id;
 }
 
 void NullAudioBackend::DestroySource(int source) {
-    Source s = Get(source);
+    Note(Record::Kind::DestroySource, source, &Get(source));
     sources_.erase(source);
-    Note(Record::Kind::DestroySource, source, &s);
 }
 
 void NullAudioBackend::SetPitch(int source, float pitch) {
@@ -64,19 +71,17 @@ void NullAudioBackend::Play(int source, std::shared_ptr<const AudioClip> clip) {
     Source& s = Get(source);
     if (!clip) NullClip(source);
     std::erase_if(s.voices, [](const Voice& v) { return v.main; });
-    std::string name = clip->name();
-    bool empty = clip->frameCount() == 0;
-    s.voices.push_back({std::move(clip), 0, true, empty});
-    Note(Record::Kind::Play, source, &s, std::move(name));
+    const AudioClip& played = *clip;
+    s.voices.push_back({std::move(clip), 0, true, played.frameCount() == 0});
+    Note(Record::Kind::Play, source, &s, played.name());
 }
 
 void NullAudioBackend::PlayOneShot(int source, std::shared_ptr<const AudioClip> clip, float volumeScale) {
     Source& s = Get(source);
     if (!clip) NullClip(source);
-    std::string name = clip->name();
-    bool empty = clip->frameCount() == 0;
-    s.voices.push_back({std::move(clip), 0, false, empty});
-    Note(Record::Kind::PlayOneShot, source, &s, std::move(name), SanitizeVolume(volumeScale));
+    const AudioClip& played = *clip;
+    s.voices.push_back({std::move(clip), 0, false, played.frameCount() == 0});
+    Note(Record::Kind::PlayOneShot, source, &s, played.name(), SanitizeVolume(volumeScale));
 }
 
 void NullAudioBackend::Stop(int source) {

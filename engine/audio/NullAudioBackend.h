@@ -1,14 +1,16 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "engine/audio/AudioBackend.h"
+#include "engine/core/RecordLog.h"
 
 namespace Engine {
 
-// A backend without a device, for tests and headless runs. It records every call and keeps the
+// A backend without a device, for tests and headless runs. It records each call and keeps the
 // playing state from the clips' lengths against a clock of its own that only Advance moves, so a
 // run's sound is as deterministic as the rest of it.
 class NullAudioBackend final : public AudioBackend {
@@ -36,8 +38,10 @@ public:
         double time;       // the backend clock at the call
     };
 
-    // Every call in order. Tests read and clear it.
-    std::vector<Record> records;
+    // The latest calls, oldest first: enough for any test to read back what it did, and bounded so
+    // a long headless run neither grows nor allocates for it. Tests read and clear it.
+    static constexpr size_t kRecordCapacity = 2048;
+    RecordLog<Record> records{kRecordCapacity};
 
     const char* name() const override { return "null"; }
 
@@ -85,9 +89,13 @@ private:
         std::vector<Voice> voices;
     };
 
+    // Voices a source has room for from the start, so its first plays do not allocate.
+    static constexpr size_t kVoicesPerSource = 8;
+
     Source& Get(int source);
     const Source& Get(int source) const;
-    void Note(Record::Kind kind, int source, const Source* s, std::string clip = {}, float volumeScale = 1.f);
+    void Note(Record::Kind kind, int source, const Source* s, std::string_view clip = {},
+              float volumeScale = 1.f);
 
     std::unordered_map<int, Source> sources_;
     int nextId_ = 1;

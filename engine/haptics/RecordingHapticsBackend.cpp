@@ -8,8 +8,8 @@ namespace Engine {
 void RecordingHapticsBackend::Play(HapticTypes type, bool defaultToRegularVibrate, bool allowRumble,
                                    Component* owner, int controllerId) {
     float time = Context::TryCurrent() ? Time::time() : 0.f;
-    records.push_back({type, defaultToRegularVibrate, allowRumble, Ref<Component>(owner), controllerId,
-                       PatternToPlay(type, defaultToRegularVibrate), time});
+    records.Add({type, defaultToRegularVibrate, allowRumble, Ref<Component>(owner), controllerId,
+                 PatternToPlay(type, defaultToRegularVibrate), time});
 }
 
 } // namespace Engine

@@ -1,14 +1,15 @@
 #pragma once
-#include <vector>
+#include <cstddef>
 
+#include "engine/core/RecordLog.h"
 #include "engine/core/Ref.h"
 #include "engine/haptics/HapticsBackend.h"
 #include "engine/scene/Component.h"
 
 namespace Engine {
 
-// Plays nothing and remembers every request, for tests and headless runs (the autopilot can tell
-// from it that a catch was felt).
+// Plays nothing and remembers the latest requests, for tests and headless runs (the autopilot can
+// tell from it that a catch was felt).
 class RecordingHapticsBackend final : public HapticsBackend {
 public:
     struct Record {
@@ -23,8 +24,10 @@ public:
         float time;
     };
 
-    // Every request in order; tests read and clear it.
-    std::vector<Record> records;
+    // The latest requests, oldest first; bounded so a long headless run neither grows nor
+    // allocates for it. Tests read and clear it.
+    static constexpr size_t kRecordCapacity = 1024;
+    RecordLog<Record> records{kRecordCapacity};
     // What SupportsHaptics answers, so tests can play a device without haptics.
     bool supported = true;
 

@@ -36,6 +36,8 @@ void Collider::ShapeChanged() {
 }
 
 Bounds Collider::bounds() const {
+    // A body's parts find their places in its shape only when the world is next brought up to date.
+    if (world_) world_->Flush();
     if (!shape_) {
         glm::vec3 p = transform().TransformPoint(center_);
         return {p, glm::vec3(0)};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
 #include <BulletSoftBody/btDefaultSoftBodySolver.h>
@@ -51,6 +52,12 @@ Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
         return static_cast<Collider*>(compound->getChildShape(childIndex)->getUserPointer());
     }
     return static_cast<Collider*>(shape->getUserPointer());
+}
+
+// Every registered body or collider, parked ones too, may be on its change list at once; the
+// room is made as they join, so a transform moved mid-round never grows the list.
+template <class T> void MakeRoomFor(std::vector<T*>& changed, size_t registered) {
+    if (changed.capacity() < registered) changed.reserve(std::max(registered, 2 * changed.capacity()));
 }
 
 // The collision matrix, applied when the broadphase first sees two objects' boxes meet, so a
@@ -144,6 +151,32 @@ public:
             tree->setAabb(p, p->m_aabbMin, p->m_aabbMax, m_dispatcher1);
     }
 };
+
+// The library fills a compound's tree one child at a time, and children on one spot or in a row
+// make it a list, so filling it costs the square of their number. Bodies of more parts than this
+// go without: each pair and ray they are in tests every part, and loading them stays linear.
+constexpr int kMostTreeParts = 256;
+
+// The broadphase tree takes proxies one at a time, each going down beside the nearest one, and
+// searches it for the new one's pairs: a big batch laid out in rows and entered in that order makes
+// the tree a long chain that every later insertion and search walks. Such a batch goes in scattered
+// (a stride of about 0.618 of its length, coprime to it), which keeps the tree shallow; small ones
+// go in as they came.
+constexpr size_t kScatteredBatch = 256;
+
+template <class T, class F> void InScatteredOrder(const std::vector<T*>& items, F&& f) {
+    const size_t n = items.size();
+    if (n < kScatteredBatch) {
+        for (T* item : items)
+            f(item);
+        return;
+    }
+    size_t stride = static_cast<size_t>(static_cast<double>(n) * 0.6180339887);
+    while (std::gcd(stride, n) != 1)
+        ++stride;
+    for (size_t k = 0, i = 0; k < n; ++k, i = (i + stride) % n)
+        f(items[i]);
+}
 
 glm::vec3 ClampToBox(const glm::vec3& p, const glm::vec3& h) { return glm::clamp(p, -h, h); }
 
@@ -296,11 +329,14 @@ void PhysicsWorld::ReinsertAll() {
 }
 
 void PhysicsWorld::Flush() const {
-    for (Rigidbody* rb : pendingBodies_)
-        Enter(rb->body_.get());
+    // Queries are const to those who ask, but the world itself is not: it finishes its own
+    // deferred work before it answers. Shapes first, so bodies enter with their final ones.
+    auto* self = const_cast<PhysicsWorld*>(this);
+    while (!reshapeBodies_.empty())
+        self->RebuildBody(reshapeBodies_.back());
+    InScatteredOrder(pendingBodies_, [this](Rigidbody* rb) { Enter(rb->body_.get()); });
     pendingBodies_.clear();
-    for (Collider* c : pendingStatics_)
-        Enter(c->object_.get());
+    InScatteredOrder(pendingStatics_, [this](Collider* c) { Enter(c->object_.get()); });
     pendingStatics_.clear();
 }
 
@@ -351,6 +387,7 @@ void PhysicsWorld::AddCollider(Collider* c) {
     c->world_ = this;
     c->slot_ = colliders_.size();
     colliders_.push_back(c);
+    MakeRoomFor(dirtyColliders_, colliders_.size() + parkedColliders_.size());
     c->layer_ = std::clamp(c->gameObject().layer(), 0, 31);
     c->seenVersion_ = c->transform().version();
     Watch(c);
@@ -388,6 +425,8 @@ void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
     rb->world_ = this;
     rb->slot_ = bodies_.size();
     bodies_.push_back(rb);
+    MakeRoomFor(dirtyBodies_, bodies_.size() + parkedBodies_.size());
+    ListBodyOn(rb);
     Transform& t = rb->transform();
     btRigidBody::btRigidBodyConstructionInfo info(0.f, nullptr, &impl_->emptyShape);
     info.m_startWorldTransform = ToBt(t.position(), t.rotation());
@@ -404,8 +443,10 @@ void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
     RebuildBody(rb);
     // Colliders already here (on this object or below) that were static or parts of an outer body
     // now belong to this one.
-    for (Collider* c : rb->gameObject().GetComponentsInChildren<Collider>())
+    rb->gameObject().GetComponentsInChildren(joining_);
+    for (Collider* c : joining_)
         if (c->world_ == this) ResolveOwner(c);
+    joining_.clear();
 }
 
 void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) {
@@ -432,6 +473,8 @@ void PhysicsWorld::DropBody(Rigidbody* rb) {
         rope->ForgetBody(rb->body_.get());
     Unpend(rb);
     Undirty(rb);
+    UnlistReshape(rb);
+    UnlistBodyOn(rb);
     rb->StopWatching();
     // The body leaves the world as it is freed, and only then the compound it used.
     rb->body_.reset();
@@ -481,12 +524,7 @@ BulletPtr<btSoftBody> PhysicsWorld::MakeRopeBody(const std::vector<glm::vec3>& p
 void PhysicsWorld::ResolveOwner(Collider* c, Rigidbody* excluded) {
     Rigidbody* found = nullptr;
     for (Transform* t = &c->transform(); t && !found; t = t->parent())
-        for (auto& comp : t->gameObject().components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(comp.get());
-                rb && rb->world_ == this && !rb->parked_ && rb != excluded) {
-                found = rb;
-                break;
-            }
+        found = BodyOn(t->gameObject(), excluded);
     bool placed = c->object_ || c->owner_;
     if (placed && found == c->owner_) return;
     DetachFromWorld(c);
@@ -499,7 +537,71 @@ void PhysicsWorld::ResolveOwner(Collider* c, Rigidbody* excluded) {
     if (c->isTrigger_)
         AttachStatic(c);
     else
-        RebuildBody(found);
+        MarkReshape(found);
+}
+
+Rigidbody* PhysicsWorld::BodyOn(const GameObject& object, const Rigidbody* excluded) const {
+    auto it = bodyOn_.find(&object);
+    if (it == bodyOn_.end()) return nullptr;
+    for (Rigidbody* rb = it->second; rb; rb = rb->nextOnObject_)
+        if (!rb->parked_ && rb != excluded) return rb;
+    return nullptr;
+}
+
+void PhysicsWorld::ListBodyOn(Rigidbody* rb) {
+    // At the end, so that of two bodies on one object the one that came first is found first.
+    rb->nextOnObject_ = nullptr;
+    Rigidbody** link = &bodyOn_[&rb->gameObject()];
+    while (*link)
+        link = &(*link)->nextOnObject_;
+    *link = rb;
+}
+
+void PhysicsWorld::UnlistBodyOn(Rigidbody* rb) {
+    auto it = bodyOn_.find(&rb->gameObject());
+    if (it == bodyOn_.end()) return;
+    for (Rigidbody** link = &it->second; *link; link = &(*link)->nextOnObject_)
+        if (*link == rb) {
+            *link = rb->nextOnObject_;
+            break;
+        }
+    rb->nextOnObject_ = nullptr;
+    if (!it->second) bodyOn_.erase(it);
+}
+
+void PhysicsWorld::MarkReshape(Rigidbody* rb) {
+    if (rb->parked_) {
+        EvictBody(rb);
+        return;
+    }
+    if (rb->reshapeSlot_ != Rigidbody::kNotListed) return;
+    rb->reshapeSlot_ = reshapeBodies_.size();
+    reshapeBodies_.push_back(rb);
+}
+
+void PhysicsWorld::UnlistReshape(Rigidbody* rb) {
+    size_t i = rb->reshapeSlot_;
+    if (i == Rigidbody::kNotListed) return;
+    reshapeBodies_[i] = reshapeBodies_.back();
+    reshapeBodies_[i]->reshapeSlot_ = i;
+    reshapeBodies_.pop_back();
+    rb->reshapeSlot_ = Rigidbody::kNotListed;
+}
+
+void PhysicsWorld::FinishReshape(Rigidbody* rb) {
+    if (rb->reshapeSlot_ != Rigidbody::kNotListed) RebuildBody(rb);
+}
+
+void PhysicsWorld::ForgetPartShape(Rigidbody* rb, Collider* c) {
+    btRigidBody* body = rb->body_.get();
+    if (!body) return;
+    if (body->getCollisionShape() == c->shape_.get()) {
+        body->setCollisionShape(&impl_->emptyShape);
+    } else if (rb->compound_ && c->childIndex_ >= 0 && c->childIndex_ < rb->compound_->getNumChildShapes()) {
+        btCompoundShapeChild& child = rb->compound_->getChildList()[c->childIndex_];
+        child.m_childShape = &impl_->emptyShape;
+        child.m_childShapeType = impl_->emptyShape.getShapeType();
+    }
 }
 
 void PhysicsWorld::AttachStatic(Collider* c) {
@@ -537,7 +639,10 @@ void PhysicsWorld::DetachFromWorld(Collider* c) {
         auto& list = old->colliders_;
         list.erase(std::remove(list.begin(), list.end(), c), list.end());
         c->owner_ = nullptr;
-        if (wasPartOfBody) RebuildBody(old);
+        if (wasPartOfBody) {
+            ForgetPartShape(old, c);
+            MarkReshape(old);
+        }
     }
     c->childIndex_ = -1;
 }
@@ -566,6 +671,7 @@ void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
         EvictBody(rb);
         return;
     }
+    UnlistReshape(rb);
     btRigidBody* body = rb->body_.get();
     bool inWorld = body->getBroadphaseHandle() != nullptr;
     if (inWorld) impl_->world.removeRigidBody(body);
@@ -586,7 +692,7 @@ void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
         body->setCollisionShape(single->shape_.get());
         single->childIndex_ = -1;
     } else if (solids > 0) {
-        rb->compound_.reset(new btCompoundShape(solids > 8));
+        rb->compound_.reset(new btCompoundShape(solids > 8 && solids <= kMostTreeParts, solids));
         glm::quat inv = glm::inverse(bt.rotation());
         for (Collider* c : rb->colliders_) {
             if (c->isTrigger_) continue;
@@ -709,11 +815,30 @@ void PhysicsWorld::Withdraw(btCollisionObject* o) {
     o->forceActivationState(DISABLE_SIMULATION);
     if (btBroadphaseProxy* proxy = o->getBroadphaseHandle()) {
         SetFilterBits(o);
-        impl_->world.getPairCache()->removeOverlappingPairsContainingProxy(proxy, &impl_->dispatcher);
+        DropPairsOf(proxy);
     }
 }
 
+void PhysicsWorld::DropPairsOf(btBroadphaseProxy* proxy) {
+    // A pair is made when two proxies' boxes in the tree meet, so the proxy's pairs are among those
+    // the tree finds at its box, and each is dropped by its hash: the library's own way walks every
+    // pair in the world. A pair whose boxes have parted since is left to the broadphase's clean-up;
+    // with the boxes apart the shapes are too, and it makes no contact meanwhile.
+    const btDbvtVolume& box = static_cast<btDbvtProxy*>(proxy)->leaf->volume;
+    btOverlappingPairCache* pairs = impl_->world.getPairCache();
+    // What rested on it may have fallen asleep there; it has to wake to fall.
+    ForEachInBox(box.Mins(), box.Maxs(), [&](btCollisionObject* other) {
+        btBroadphaseProxy* otherProxy = other->getBroadphaseHandle();
+        if (otherProxy == proxy) return true;
+        if (IsDynamicBody(other) && !Parked(other)) other->activate();
+        pairs->removeOverlappingPair(proxy, otherProxy, &impl_->dispatcher);
+        return true;
+    });
+}
+
 void PhysicsWorld::ParkRigidbody(Rigidbody* rb) {
+    // It comes back as it left: with the parts it had when it was switched off.
+    FinishReshape(rb);
     btRigidBody* body = rb->body_.get();
     for (Rope* rope : ropes_)
         rope->ForgetBody(body);
@@ -741,7 +866,10 @@ void PhysicsWorld::UnparkRigidbody(Rigidbody* rb) {
         }
         rb->colliders_.erase(rb->colliders_.begin() + static_cast<std::ptrdiff_t>(i));
         c->owner_ = nullptr;
-        if (!c->object_) RebuildBody(rb);
+        if (!c->object_) {
+            ForgetPartShape(rb, c);
+            MarkReshape(rb);
+        }
         EvictCollider(c);
     }
     btRigidBody* body = rb->body_.get();
@@ -787,6 +915,12 @@ void PhysicsWorld::UnparkCollider(Collider* c) {
         Reseek(o);
     }
     RefreshLayer(c);
+    // A body listed after its colliders on their object is switched on later in the same pass and
+    // brings its parts back with it; looking for another owner now would evict it.
+    if (Rigidbody* owner = c->owner_; owner && owner->parked_ && &owner->gameObject() == &c->gameObject() &&
+                                      owner->enabled() && !owner->isDestroyed() &&
+                                      owner->gameObject().activeInHierarchy())
+        return;
     // It may have been moved under another body, or out from under its own, while it was away.
     ResolveOwner(c);
 }
@@ -796,6 +930,8 @@ void PhysicsWorld::EvictBody(Rigidbody* rb) {
         rope->ForgetBody(rb->body_.get());
     Unpend(rb);
     Undirty(rb);
+    UnlistReshape(rb);
+    UnlistBodyOn(rb);
     rb->StopWatching();
     // The body leaves the world before the shapes it uses are freed.
     rb->body_.reset();
@@ -1080,7 +1216,8 @@ bool PhysicsWorld::HitTriggers(QueryTriggerInteraction q) const {
 }
 
 bool PhysicsWorld::Accepts(const Collider* c, uint32_t layerMask, bool hitTriggers) const {
-    return c && !c->parked_ && ((layerMask >> c->layer_) & 1u) && (hitTriggers || !c->isTrigger_);
+    return c && !c->parked_ && !(c->owner_ && c->owner_->parked_) && ((layerMask >> c->layer_) & 1u) &&
+           (hitTriggers || !c->isTrigger_);
 }
 
 template <class F> void PhysicsWorld::ForEachInBox(const btVector3& lo, const btVector3& hi, F&& f) const {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -14,11 +15,13 @@
 #include "engine/physics/QueryTriggerInteraction.h"
 #include "engine/physics/RaycastHit.h"
 
+struct btBroadphaseProxy;
 class btVector3;
 
 namespace Engine {
 
 class Collider;
+class GameObject;
 class Rigidbody;
 class Rope;
 class PhysicsSettings;
@@ -105,11 +108,25 @@ private:
     BulletPtr<btSoftBody> MakeRopeBody(const std::vector<glm::vec3>& points, float particleMass, int layer);
     // Finds the body a collider belongs to now and moves it there if that has changed.
     void ResolveOwner(Collider* c, Rigidbody* excluded = nullptr);
+    // The body in this world, not parked and not `excluded`, on the object; looked up, not searched
+    // for among its components, so an object of many colliders costs no more per collider.
+    Rigidbody* BodyOn(const GameObject& object, const Rigidbody* excluded) const;
+    void ListBodyOn(Rigidbody* rb);
+    void UnlistBodyOn(Rigidbody* rb);
     void AttachStatic(Collider* c);
     void DetachFromWorld(Collider* c);
     // Takes the body out of the world, brings its shape, mass and flags up to date and puts it
     // back; `reshape` also has its own shape rebuilt.
     void RebuildBody(Rigidbody* rb, Collider* reshape = nullptr);
+    // A part joined or left: the body is rebuilt once, before the next step or query, however many
+    // parts come and go until then (an object going live brings all of its colliders one by one).
+    void MarkReshape(Rigidbody* rb);
+    void UnlistReshape(Rigidbody* rb);
+    // Rebuilds the body now if it waits for it: for what reads its inertia between steps.
+    void FinishReshape(Rigidbody* rb);
+    // The compound of a body stops pointing at a part's shape as the part leaves, so that nothing
+    // reads a freed shape before the rebuild.
+    void ForgetPartShape(Rigidbody* rb, Collider* c);
     void BuildShape(Collider* c);
     void ColliderShapeChanged(Collider* c);
     void ForgetTriggerPairs(const Collider* c);
@@ -124,6 +141,7 @@ private:
     void EvictBody(Rigidbody* rb);
     void EvictCollider(Collider* c);
     void Withdraw(btCollisionObject* o);
+    void DropPairsOf(btBroadphaseProxy* proxy);
     // Brings a parked object's box up to date and finds its pairs again as it comes back.
     void Reseek(btCollisionObject* o);
     // Bodies and scenery made since the last step enter the library's world together, each once and
@@ -189,10 +207,15 @@ private:
     std::vector<Collider*> parkedColliders_;
     mutable std::vector<Rigidbody*> pendingBodies_;
     mutable std::vector<Collider*> pendingStatics_;
+    mutable std::vector<Rigidbody*> reshapeBodies_;
+    // The first body registered on each object; further ones on the same object follow it.
+    std::unordered_map<const GameObject*, Rigidbody*> bodyOn_;
     std::vector<Rigidbody*> dirtyBodies_;
     std::vector<Collider*> dirtyColliders_;
     // The parts of a body that is leaving, kept to reuse its storage.
     std::vector<Collider*> leaving_;
+    // The colliders below a body that comes in, kept to reuse its storage.
+    std::vector<Collider*> joining_;
     // Overlaps seen after the last step and the step before, sorted; their difference is the
     // entries to report. Both keep their storage between steps.
     std::vector<TriggerPair> touching_;

@@ -119,7 +119,9 @@ void Rigidbody::AddTorque(const glm::vec3& torque, ForceMode mode) {
     switch (mode) {
     case ForceMode::Force: body_->applyTorque(t); break;
     case ForceMode::Acceleration: {
-        // The torque that gives this angular acceleration about the body's principal axes.
+        // The torque that gives this angular acceleration about the body's principal axes, of the
+        // shape it has now.
+        if (world_) world_->FinishReshape(this);
         const btMatrix3x3& basis = body_->getWorldTransform().getBasis();
         btVector3 local = t * basis;
         btVector3 inv = body_->getInvInertiaDiagLocal();

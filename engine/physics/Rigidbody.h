@@ -103,6 +103,10 @@ private:
     // Its place in the world's list of bodies to bring up to date before the next step, or
     // kNotListed.
     size_t dirtySlot_ = kNotListed;
+    // Its place in the world's list of bodies whose shape waits to be rebuilt, or kNotListed.
+    size_t reshapeSlot_ = kNotListed;
+    // The next body of this world on the same object.
+    Rigidbody* nextOnObject_ = nullptr;
     uint64_t seenVersion_ = 0;
     float dampedFor_ = 0;
     bool hasMovePosition_ = false;

@@ -13,6 +13,11 @@ namespace Engine {
 // Trouble with the log file is warned about once and never reaches the game.
 class PublisherSdk {
 public:
+    // Opens the log and readies what a report writes with when the game starts, so the first
+    // report of a round neither opens a file nor allocates mid-frame. Reports open the log
+    // themselves when this was never called or the path has changed since.
+    static void Initialize();
+
     static void GameStarted(int level);
     static void GameFinished(bool completed, int score);
     // Asks for an interstitial ad after `delay` seconds; `force` skips the network's pacing. No ad

@@ -16,6 +16,8 @@
 namespace Engine {
 namespace {
 const glm::vec3 kGravity{0, -9.81f, 0};
+// Particles a system has room for as it is enabled.
+constexpr int kReservedParticles = 256;
 
 // The effects' own random source, one per run like the game's. Effects never draw from the game's:
 // tuning a splash must not move where the coins land or what the autopilot does.
@@ -180,6 +182,9 @@ void ParticleSystem::Update() {
 ParticleSystem::~ParticleSystem() { RendererRegistry::Leave(listing_); }
 
 void ParticleSystem::OnEnable() {
+    // Room for a full system from the start, so a pooled effect's first play in a round does not
+    // grow its storage; only very large limits grow as they fill.
+    particles_.reserve(static_cast<size_t>(std::clamp(maxParticles, 0, kReservedParticles)));
     RendererRegistry::Join(*this, listing_);
     lastOrigin_ = transform().position();
     if (playOnAwake) Play();

@@ -30,6 +30,7 @@ bool WindowedLoop::Frame(Clock::time_point start, int64_t frames, const LastFram
     float realDelta = first_ ? (target > 0 ? 1.f / float(target) : 1.f / 60.f)
                              : std::chrono::duration<float>(start - previousStart_).count();
     realDelta = std::clamp(realDelta, 0.f, Time::kMaxFrameTime);
+    if (fixedFrameTime_ > 0) realDelta = fixedFrameTime_;
     previousStart_ = start;
     first_ = false;
 

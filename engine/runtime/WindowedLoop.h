@@ -35,6 +35,10 @@ public:
     // (1 for the first), while the back buffer still holds it.
     using FrameHook = std::function<void(int64_t frame)>;
     void SetFrameHook(FrameHook hook) { afterFrame_ = std::move(hook); }
+    // When above 0, every frame advances the game by this many seconds whatever the clock says,
+    // as a headless run does, so that a run's moments fall on the same frames however slowly the
+    // machine draws (pictures taken at given frames rely on it). Pacing is unchanged.
+    void SetFixedFrameTime(float seconds) { fixedFrameTime_ = seconds; }
 
     // Runs until the game quits or, when `frames` >= 0, until that many frames have run. Returns
     // the number of frames run. In the browser it never returns: the page's animation callback
@@ -54,6 +58,7 @@ private:
     Clock::time_point previousStart_;
     FrameSchedule schedule_;
     bool first_ = true;
+    float fixedFrameTime_ = 0;
     int64_t frames_ = -1;
     LastFrameHook atLastFrame_;
     FrameHook afterFrame_;

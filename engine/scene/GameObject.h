@@ -62,6 +62,12 @@ public:
         CollectInChildren(out, includeInactive);
         return out;
     }
+    // Fills `out` (emptied first) as the vector-returning form does, keeping its storage.
+    template <class T>
+    void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const {
+        out.clear();
+        CollectInChildren(out, includeInactive);
+    }
     template <class T> T* GetComponentInParent() const {
         for (const Transform* t = transform_; t; t = t->parent())
             if (auto* c = t->gameObject().GetComponent<T>()) return c;
@@ -71,6 +77,14 @@ public:
 
     // Every object below this one, depth-first, this one first.
     std::vector<GameObject*> Subtree();
+    // Calls visit(GameObject&) on the same objects in the same order, walking the tree where it
+    // stands, so nothing is allocated. Children a visit adds are visited too; a visit must not
+    // take objects out of the subtree.
+    template <class F> void ForEachInSubtree(F&& visit) {
+        visit(*this);
+        for (size_t i = 0; i < ownedChildren_.size(); ++i)
+            ownedChildren_[i]->ForEachInSubtree(visit);
+    }
 
     std::string TypeName() const override { return "GameObject"; }
 

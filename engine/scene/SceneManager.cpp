@@ -154,8 +154,7 @@ Scene* SceneManager::DoLoad(const std::string& buildPath, LoadSceneMode mode) {
     if (!active_ || mode == LoadSceneMode::Single) active_ = raw;
     // Going live wakes the objects: Awake and OnEnable, root by root.
     for (GameObject* root : raw->GetRootGameObjects()) {
-        for (GameObject* g : root->Subtree())
-            g->live_ = true;
+        root->ForEachInSubtree([](GameObject& g) { g.live_ = true; });
         root->activeInHierarchy_ = false;
         root->RefreshActivation(true);
     }

@@ -18,7 +18,7 @@ Transform::~Transform() {
     while (Watcher* w = watchers_) {
         watchers_ = w->next_;
         w->watched_ = nullptr;
-        w->next_ = nullptr;
+        w->prev_ = w->next_ = nullptr;
     }
 }
 
@@ -30,19 +30,21 @@ void Transform::AddWatcher(Watcher& watcher) {
     if (watcher.watched_ == this) return;
     watcher.StopWatching();
     watcher.watched_ = this;
+    watcher.prev_ = nullptr;
     watcher.next_ = watchers_;
+    if (watchers_) watchers_->prev_ = &watcher;
     watchers_ = &watcher;
 }
 
 void Transform::RemoveWatcher(Watcher& watcher) {
     if (watcher.watched_ != this) return;
-    for (Watcher** link = &watchers_; *link; link = &(*link)->next_)
-        if (*link == &watcher) {
-            *link = watcher.next_;
-            break;
-        }
+    if (watcher.prev_)
+        watcher.prev_->next_ = watcher.next_;
+    else
+        watchers_ = watcher.next_;
+    if (watcher.next_) watcher.next_->prev_ = watcher.prev_;
     watcher.watched_ = nullptr;
-    watcher.next_ = nullptr;
+    watcher.prev_ = watcher.next_ = nullptr;
 }
 
 void Transform::NotifyLayerChanged() {
@@ -267,10 +269,12 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     }
     MarkDirty();
     go.RefreshActivation(newParent ? newParent->gameObject().activeInHierarchy() : true);
+    // Walked in place: pools re-parent an object for every coin laid or caught.
     if (go.live_)
-        for (GameObject* g : go.Subtree())
-            for (size_t i = 0; i < g->components_.size(); ++i)
-                g->components_[i]->OnTransformParentChanged();
+        go.ForEachInSubtree([](GameObject& g) {
+            for (size_t i = 0; i < g.components_.size(); ++i)
+                g.components_[i]->OnTransformParentChanged();
+        });
 }
 
 } // namespace Engine

@@ -36,6 +36,9 @@ public:
     private:
         friend class Transform;
         Transform* watched_ = nullptr;
+        // Linked both ways, so that one of many watchers on a transform (an object of many
+        // colliders) leaves in constant time.
+        Watcher* prev_ = nullptr;
         Watcher* next_ = nullptr;
     };
 

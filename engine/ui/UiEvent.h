@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/ui/PersistentCall.h"
@@ -11,14 +12,17 @@ class UiEvent {
 public:
     std::vector<PersistentCall> persistentCalls;
 
-    void AddListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
+    void AddListener(std::function<void()> listener) {
+        listeners_.push_back(std::make_shared<const std::function<void()>>(std::move(listener)));
+    }
     void RemoveAllListeners() { listeners_.clear(); }
     int listenerCount() const { return static_cast<int>(listeners_.size()); }
 
     void Invoke() const;
 
 private:
-    std::vector<std::function<void()>> listeners_;
+    // Shared, so an invoke holds on to the listeners it runs without copying what they capture.
+    std::vector<std::shared_ptr<const std::function<void()>>> listeners_;
 };
 
 } // namespace Engine

@@ -1,6 +1,7 @@
 #include "engine/ui/UiEventSystem.h"
 
-#include <map>
+#include <algorithm>
+#include <vector>
 
 #include "engine/core/Context.h"
 #include "engine/core/Ref.h"
@@ -9,31 +10,46 @@
 
 namespace Engine {
 namespace {
-// The running engine's held buttons by pointer. A Ref, so a button destroyed while held reads
-// empty instead of dangling.
-struct HeldButtons {
-    std::map<int, Ref<Button>> byPointer;
+struct HeldButton {
+    int pointerId;
+    Ref<Button> button;
 };
 
-std::map<int, Ref<Button>>& presses() { return Context::Current().State<HeldButtons>().byPointer; }
+// The running engine's held buttons, one per pointer. A Ref, so a button destroyed while held
+// reads empty instead of dangling. A few fingers at most, kept in a list whose storage stays from
+// one press to the next.
+struct HeldButtons {
+    std::vector<HeldButton> byPointer;
+};
+
+std::vector<HeldButton>& presses() { return Context::Current().State<HeldButtons>().byPointer; }
+
+std::vector<HeldButton>::iterator Find(int pointerId) {
+    return std::find_if(presses().begin(), presses().end(),
+                        [&](const HeldButton& held) { return held.pointerId == pointerId; });
+}
 } // namespace
 
 void UiEventSystem::PointerDown(glm::vec2 screenPixel, int pointerId) {
-    presses()[pointerId] = Ref<Button>(UiRaycast::ButtonAt(screenPixel));
+    Ref<Button> button(UiRaycast::ButtonAt(screenPixel));
+    if (auto it = Find(pointerId); it != presses().end())
+        it->button = std::move(button);
+    else
+        presses().push_back({pointerId, std::move(button)});
 }
 
 Button* UiEventSystem::PointerUp(glm::vec2 screenPixel, int pointerId) {
-    auto it = presses().find(pointerId);
+    auto it = Find(pointerId);
     if (it == presses().end()) return nullptr;
-    Button* pressed = it->second.Get();
+    Button* pressed = it->button.Get();
     presses().erase(it);
     if (!pressed || UiRaycast::ButtonAt(screenPixel) != pressed) return nullptr;
     return pressed->Click() ? pressed : nullptr;
 }
 
 Button* UiEventSystem::Pressed(int pointerId) {
-    auto it = presses().find(pointerId);
-    return it == presses().end() ? nullptr : it->second.Get();
+    auto it = Find(pointerId);
+    return it == presses().end() ? nullptr : it->button.Get();
 }
 
 void UiEventSystem::CancelAll() { presses().clear(); }

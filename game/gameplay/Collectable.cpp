@@ -12,7 +12,24 @@
 
 namespace Orvo::Tidewick {
 namespace {
+const std::string kOutlineColor = "_OutlineColor";
 const std::string kOutlineWidth = "_OutlineWidth";
+const std::string kHighlightColorPower = "_HighlightColorPower";
+
+// The magnet outlines a big object every physics step while it aims at one, through the
+// renderer's own material copy. Made here with the outline's properties in place, a first aim
+// mid-round allocates nothing. Each property is set to what it already reads, so nothing drawn
+// changes; an empty slot stays empty rather than gain a blank material.
+void PrepareOutline(Engine::Renderer* renderer, int slots) {
+    if (!renderer) return;
+    for (int i = 0; i < slots; ++i) {
+        if (!renderer->sharedMaterialAt(i)) continue;
+        Engine::Material* m = renderer->materialAt(i);
+        m->SetColor(kOutlineColor, m->GetColor(kOutlineColor));
+        m->SetFloat(kOutlineWidth, m->GetFloat(kOutlineWidth));
+        m->SetFloat(kHighlightColorPower, m->GetFloat(kHighlightColorPower));
+    }
+}
 } // namespace
 
 void Collectable::VisitFields(Engine::FieldVisitor& v) {
@@ -42,6 +59,9 @@ void Collectable::Awake() {
     DirtMeshRenderers.reserve(dirts.size());
     for (auto& dirt : dirts)
         DirtMeshRenderers.emplace_back(dirt ? dirt->GetComponent<Engine::MeshRenderer>() : nullptr);
+    if (auto* renderer = MeshRenderer.Get()) PrepareOutline(renderer, renderer->materialCount());
+    for (auto& renderer : DirtMeshRenderers)
+        PrepareOutline(renderer.Get(), 1);
     if (points.empty())
         SceneDataReport::Warn(*this, "points",
                               "a big object needs at least one near point; the magnet holds it by its pivot");

@@ -11,6 +11,7 @@ using Events::EventListener;
 
 void SDKManager::Initialize() {
     if (isInitialized) return;
+    Engine::PublisherSdk::Initialize();
     MainManager* main = MainManager::Instance();
     auto* bus = main->EventManager();
     bus->Register(EventTypes::LevelStart, EventListener::Of<&SDKManager::LogLevelStartEvent>(this), false);

@@ -24,6 +24,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -281,4 +282,27 @@ TEST_F(AudioSourceTest, RegisteredByNameWithPlayAndStop) {
     EXPECT_TRUE(info->isComponent);
     EXPECT_NE(info->FindMethod("Play"), nullptr);
     EXPECT_NE(info->FindMethod("Stop"), nullptr);
+}
+
+// Loaded clips are made ready to share as they load, so a game's first play of a sound, from each
+// of a few sources, allocates nothing.
+TEST_F(AudioSourceTest, FirstPlaysOfALoadedClipAllocateNothing) {
+    std::vector<int16_t> samples(500, 700);
+    WavFile::Write16((root / "Audio" / "splash.wav").string(), 1000, 1, samples);
+    auto* clip = rt->Assets().Load<AudioClip>("Audio/splash.wav");
+    ASSERT_NE(clip, nullptr);
+    AudioSource* a = Source("A");
+    AudioSource* b = Source("B");
+    a->clip = Ref<AudioClip>(clip);
+    const Ref<AudioClip> shot(clip);
+    {
+        AllocationCount count;
+        a->Play();
+        b->PlayOneShot(shot, 0.5f);
+        a->PlayOneShot(shot);
+        EXPECT_EQ(count.allocations(), 0);
+    }
+    EXPECT_EQ(backend->Count(Kind::Play, a->sourceId()), 1);
+    EXPECT_EQ(backend->Count(Kind::PlayOneShot), 2);
+    EXPECT_EQ(backend->records.back().clip, "splash");
 }

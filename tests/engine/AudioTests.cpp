@@ -20,6 +20,7 @@
 #include "engine/audio/NullAudioBackend.h"
 #include "engine/audio/OpenALBackend.h"
 #include "engine/audio/WavFile.h"
+#include "tests/engine/AllocationCount.h"
 
 namespace {
 
@@ -292,6 +293,39 @@ TEST(NullAudioBackend, RecordsPitchVolumeClipAndTime) {
     EXPECT_FLOAT_EQ(audio.Pitch(id), 1.5f);
     EXPECT_FLOAT_EQ(audio.Volume(id), 0.25f);
     EXPECT_EQ(audio.Count(Kind::PlayOneShot, id), 1);
+}
+
+// A headless run plays for as long as it likes: the record keeps the latest calls and, once it
+// has come round, notes a call without allocating, long clip names included.
+TEST(NullAudioBackend, RecordKeepsTheLatestCallsAndStopsAllocatingOnceFull) {
+    NullAudioBackend audio;
+    const size_t capacity = NullAudioBackend::kRecordCapacity;
+    auto clip = MakeClip("a clip with a name too long for a short string", 0.25);
+    int id = audio.CreateSource();
+    auto play = [&] {
+        audio.PlayOneShot(id, clip);
+        audio.Advance(0.5);
+        audio.Update();
+    };
+    for (size_t i = 0; i < capacity; ++i)
+        play();
+    ASSERT_EQ(audio.records.size(), capacity);
+    EXPECT_EQ(audio.records.front().kind, Kind::PlayOneShot) << "the oldest call made room";
+    EXPECT_EQ(audio.records.dropped(), 1u);
+    {
+        AllocationCount count;
+        for (int i = 0; i < 100; ++i)
+            play();
+        audio.SetPitch(id, 2.f);
+        EXPECT_EQ(count.allocations(), 0);
+    }
+    EXPECT_EQ(audio.records.size(), capacity);
+    EXPECT_EQ(audio.records.back().kind, Kind::SetPitch);
+    EXPECT_FLOAT_EQ(audio.records.back().pitch, 2.f);
+    const auto& shot = audio.records[audio.records.size() - 2];
+    EXPECT_EQ(shot.clip, clip->name());
+    EXPECT_DOUBLE_EQ(shot.time, 0.5 * double(capacity + 99));
+    EXPECT_EQ(audio.Count(Kind::PlayOneShot, id), static_cast<int>(capacity) - 1);
 }
 
 TEST(NullAudioBackend, PauseHoldsEveryVoiceWhereItIsAndResumeGoesOnFromThere) {

@@ -71,21 +71,35 @@ protected:
         ps->Emit(count);
         return ps;
     }
-    void Render() {
+    void Render(float renderScale = 1.f) {
         ScreenDrawList screen;
-        renderer->RenderFrame(kWidth, kHeight, screen);
+        renderer->RenderFrame(kWidth, kHeight, screen, renderScale);
         pixels = renderer->ReadPixels(kWidth, kHeight);
         if (const char* dir = std::getenv("TIDEWICK_RENDER_DUMP")) {
             const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
             GlRenderer::WritePng(std::string(dir) + "/" + info->name() + ".png", kWidth, kHeight, pixels);
         }
     }
-    // Brightness of the pixel a world point lands on.
-    int Brightness(glm::vec3 world) const {
+    // A full-size frame looking up at nothing, then the view as it was at half the size: the world
+    // target keeps its full size, so all but the half-size world's corner still holds the empty
+    // view, and only a pass that reads that corner sees the scene.
+    void RenderEmptyViewThenSmaller() {
+        const glm::vec3 angles = camera->transform().eulerAngles();
+        camera->transform().SetEulerAngles({-60, 0, 0});
+        Render();
+        camera->transform().SetEulerAngles(angles);
+        Render(0.5f);
+    }
+    // The pixel a world point lands on.
+    glm::ivec3 Pixel(glm::vec3 world) const {
         const glm::vec3 s = camera->WorldToScreenPoint(world);
         const int x = static_cast<int>(s.x), y = kHeight - 1 - static_cast<int>(s.y);
         const size_t i = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
-        return pixels[i] + pixels[i + 1] + pixels[i + 2];
+        return {pixels[i], pixels[i + 1], pixels[i + 2]};
+    }
+    int Brightness(glm::vec3 world) const {
+        const glm::ivec3 p = Pixel(world);
+        return p.r + p.g + p.b;
     }
 
     std::unique_ptr<HiddenGlContext> context;
@@ -127,6 +141,45 @@ TEST_F(GlEffectsTest, TheWaterIsLighterWhereAnObjectCutsItsSurfaceThanAwayFromIt
     Render();
     EXPECT_GT(Brightness(nextToPost), Brightness(awayFromPost) + 150)
         << "the edge band is lighter than open water";
+
+    RenderEmptyViewThenSmaller();
+    EXPECT_GT(Brightness(nextToPost), Brightness(awayFromPost) + 150)
+        << "a smaller world reads the depth of its own corner";
+}
+
+TEST_F(GlEffectsTest, WaterBehindAnOpaqueObjectIsHiddenWithOrWithoutTheSceneDepth) {
+    camera->transform().SetPosition({0, 5, -6});
+    camera->transform().SetEulerAngles({40, 0, 0});
+    Material red;
+    red.SetColor({0.9f, 0.1f, 0.1f, 1});
+    Material water;
+    water.SetShader("Water");
+    water.SetColor("_ShallowColor", {0.05f, 0.2f, 0.9f, 0.95f});
+    water.SetColor("_DeepColor", {0.05f, 0.2f, 0.9f, 0.95f});
+    water.SetColor("_EdgeColor", {1, 1, 1, 0});
+    water.SetFloat("_WaveScale", 1);
+    AddMesh("Plane", {0, 0, 0}, {4, 1, 4}, &water);
+    // Above the water and nearer the eye than the water it covers on screen.
+    AddMesh("Cube", {0, 1, -2}, {1.5f, 1, 0.2f}, &red);
+
+    const glm::vec3 onWall{0, 1, -2.1f}, besideWall{2, 1, -2.1f};
+    struct Case {
+        const char* name;
+        DepthTextureMode mode;
+        bool smaller;
+    };
+    for (const Case c : {Case{"by the depth buffer", DepthTextureMode::None, false},
+                         Case{"by the scene's depth", DepthTextureMode::Depth, false},
+                         Case{"by the scene's depth, smaller", DepthTextureMode::Depth, true}}) {
+        camera->depthTextureMode = c.mode;
+        if (c.smaller)
+            RenderEmptyViewThenSmaller();
+        else
+            Render();
+        const glm::ivec3 wall = Pixel(onWall), open = Pixel(besideWall);
+        EXPECT_GT(open.b, open.r + 100) << "the water shows beside the wall; " << c.name;
+        EXPECT_GT(wall.r, wall.b + 60) << "the wall covers the water behind it; " << c.name;
+    }
 }
 
 TEST_F(GlEffectsTest, EveryParticleOfOneMaterialDrawsInOneCall) {

@@ -11,6 +11,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -63,7 +64,7 @@ TEST_F(HapticsTest, EachKindRecordsThePatternItWouldRumble) {
         {HapticTypes::None, true, Expect::Nothing},
     };
     for (const Case& c : cases) {
-        recorder->records.clear();
+        recorder->records.Clear();
         Haptics::Play(c.type, c.fallback);
         ASSERT_EQ(recorder->records.size(), 1u) << HapticTypeName(c.type);
         const RumblePattern& p = recorder->records[0].pattern;
@@ -141,6 +142,27 @@ TEST_F(HapticsTest, UnsupportedBackendPlaysNothingUntilSupportReturns) {
     EXPECT_TRUE(Haptics::SupportsHaptics());
     Haptics::Play(HapticTypes::Success);
     EXPECT_EQ(recorder->records.size(), 1u);
+}
+
+// Headless runs feel every catch through the recorder for as long as they play: it keeps the
+// latest requests and takes more without allocating.
+TEST_F(HapticsTest, RecorderKeepsTheLatestRequestsWithoutAllocating) {
+    const size_t capacity = RecordingHapticsBackend::kRecordCapacity;
+    Haptics::Play(HapticTypes::Failure);
+    for (size_t i = 1; i < capacity; ++i)
+        Haptics::Play(HapticTypes::LightImpact);
+    {
+        AllocationCount count;
+        for (int i = 0; i < 10; ++i)
+            Haptics::Play(HapticTypes::Success);
+        EXPECT_EQ(count.allocations(), 0);
+    }
+    ASSERT_EQ(recorder->records.size(), capacity);
+    EXPECT_EQ(recorder->records.dropped(), 10u);
+    EXPECT_EQ(recorder->records.front().type, HapticTypes::LightImpact) << "the oldest made room first";
+    EXPECT_EQ(recorder->records.back().type, HapticTypes::Success);
+    EXPECT_EQ(recorder->records[capacity - 11].type, HapticTypes::LightImpact);
+    EXPECT_EQ(recorder->records[capacity - 10].type, HapticTypes::Success);
 }
 
 TEST_F(HapticsTest, ClearingTheBackendFallsBackToRecording) {

@@ -10,6 +10,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Transform.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -182,4 +183,18 @@ TEST_F(ParticleEffectTest, LocalParticlesFollowTheEmitterAndWorldOnesStayBehind)
     rt->Frame();
     EXPECT_LT(glm::length(local->particles()[0].position - glm::vec3(4, 0, 0)), 1e-5f);
     EXPECT_EQ(world->particles()[0].position, glm::vec3(0));
+}
+
+// An effect enabled with the scene plays its first bursts in a round without allocating.
+TEST_F(ParticleEffectTest, AnEnabledSystemEmitsUpToItsLimitWithoutAllocating) {
+    ParticleSystem* ps = Quiet();
+    ps->maxParticles = 80;
+    go->SetActive(false);
+    go->SetActive(true);
+    ps->Emit(1);
+    ps->Clear();
+    AllocationCount count;
+    ps->Emit(100);
+    EXPECT_EQ(count.allocations(), 0);
+    EXPECT_EQ(ps->particleCount(), 80);
 }

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <regex>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/publisher/PublisherSdk.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -109,6 +113,71 @@ TEST_F(PublisherTest, ReportsAreAppendedOneCompactObjectPerLine) {
         EXPECT_EQ(lines[i]["session"], PublisherSdk::SessionId());
     }
     EXPECT_FALSE(PublisherSdk::SessionId().empty());
+}
+
+// The game's own events are written without building a JSON object; each line must still be the
+// one the general Report dumps for the same arguments, key order and number forms included.
+TEST_F(PublisherTest, GameEventsWriteTheLinesTheirJsonFormsWould) {
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        std::function<void()> fixed;
+        std::string event;
+        json args;
+    };
+    const std::vector<Case> cases = {
+        {[] { PublisherSdk::GameStarted(3); }, "gameStarted", {{"level", 3}}},
+        {[] { PublisherSdk::GameStarted(std::numeric_limits<int>::min()); },
+         "gameStarted",
+         {{"level", std::numeric_limits<int>::min()}}},
+        {[] { PublisherSdk::GameFinished(true, 1200); },
+         "gameFinished",
+         {{"completed", true}, {"score", 1200}}},
+        {[] { PublisherSdk::GameFinished(false, -5); },
+         "gameFinished",
+         {{"completed", false}, {"score", -5}}},
+    };
+    std::vector<Case> all = cases;
+    for (float delay : {-1.f, 0.f, 0.5f, 0.1f, 30.f, 1e20f, 3e-9f, inf, -inf, std::nanf("")})
+        for (bool force : {false, true})
+            all.push_back({[=] { PublisherSdk::ShowInterstitial({}, delay, force); },
+                           "interstitial",
+                           {{"delay", delay}, {"force", force}, {"shown", false}}});
+
+    const std::regex stamp(R"("timestamp":"[^"]*")");
+    for (const Case& c : all) {
+        c.fixed();
+        PublisherSdk::Report(c.event, c.args);
+        auto raw = RawLines();
+        ASSERT_GE(raw.size(), 2u);
+        const std::string fixed = std::regex_replace(raw[raw.size() - 2], stamp, "\"timestamp\":\"\"");
+        const std::string general = std::regex_replace(raw.back(), stamp, "\"timestamp\":\"\"");
+        EXPECT_EQ(fixed, general);
+    }
+}
+
+// A game reports from its frame loop, which must not allocate once it is running.
+TEST_F(PublisherTest, GameEventsAllocateNothingOnceTheLogIsOpen) {
+    PublisherSdk::GameStarted(1);
+    AllocationCount count;
+    PublisherSdk::GameStarted(2);
+    PublisherSdk::GameFinished(true, 40);
+    PublisherSdk::ShowInterstitial({}, -1.f, false);
+    EXPECT_EQ(count.allocations(), 0);
+    EXPECT_EQ(RawLines().size(), 4u);
+}
+
+// The SDK starts with the game, so even the first report of a round finds its log open; starting
+// it writes no line.
+TEST_F(PublisherTest, OnceInitialisedEvenTheFirstReportAllocatesNothing) {
+    PublisherSdk::Initialize();
+    EXPECT_TRUE(fs::exists(logPath));
+    EXPECT_TRUE(RawLines().empty());
+    {
+        AllocationCount count;
+        PublisherSdk::GameStarted(1);
+        EXPECT_EQ(count.allocations(), 0);
+    }
+    EXPECT_EQ(RawLines().size(), 1u);
 }
 
 TEST_F(PublisherTest, OddStringsAreEscapedAndReadBackIntact) {

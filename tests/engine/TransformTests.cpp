@@ -12,6 +12,7 @@
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Transform.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -319,6 +320,30 @@ TEST_F(TransformTest, ParentChangeIsToldToTheMovedSubtreeOnly) {
     EXPECT_EQ(onA->changes, 1) << "the same parent again is no change";
     t.a->transform().SetParent(nullptr);
     EXPECT_EQ(onA->changes, 2);
+}
+
+// Pools move objects between parents for every coin laid or caught: once the lists have their
+// room, a move allocates nothing, and it still reaches every object below, switched off or not.
+TEST_F(TransformTest, ReparentingAllocatesNothingOnceWarm) {
+    Tree t = MakeTree();
+    auto* onA = t.a->AddComponent<ParentWatcher>();
+    auto* onA2x = t.a2x->AddComponent<ParentWatcher>();
+    for (int i = 0; i < 2; ++i) {
+        t.a->transform().SetParent(&t.b->transform());
+        t.a->transform().SetParent(nullptr);
+    }
+    long made = 0;
+    {
+        AllocationCount count;
+        for (int i = 0; i < 10; ++i) {
+            t.a->transform().SetParent(&t.b->transform());
+            t.a->transform().SetParent(&t.root->transform());
+        }
+        made = count.allocations();
+    }
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(onA->changes, 24);
+    EXPECT_EQ(onA2x->changes, 24) << "an inactive object below is told too";
 }
 
 TEST_F(TransformTest, MovingUnderAnInactiveParentDeactivatesInHierarchy) {

@@ -74,3 +74,29 @@ TEST_F(TransformWatcherTest, AWatcherOutlivingItsTransformIsLetGo) {
     EXPECT_EQ(outlives.watched(), nullptr);
     outlives.StopWatching();
 }
+
+// Watchers leave from anywhere in the list (the first, the last, one between), and every other
+// still hears each change once.
+TEST_F(TransformWatcherTest, WatchersLeavingInAnyOrderLeaveTheRestHearing) {
+    auto* go = GameObject::Create("Watched");
+    Counter w[5];
+    for (Counter& c : w)
+        go->transform().AddWatcher(c);
+    const int leaving[] = {2, 4, 0};
+    bool gone[5] = {};
+    for (int i : leaving) {
+        w[i].StopWatching();
+        gone[i] = true;
+        for (Counter& c : w)
+            c.moves = 0;
+        go->transform().Translate({1, 0, 0});
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(w[k].moves, gone[k] ? 0 : 1) << "after " << i << " left, watcher " << k;
+    }
+    go->transform().AddWatcher(w[2]);
+    w[3].StopWatching();
+    w[1].StopWatching();
+    go->transform().Translate({1, 0, 0});
+    EXPECT_EQ(w[2].moves, 1);
+    EXPECT_EQ(w[1].moves, 1) << "it heard nothing since it left";
+}

@@ -27,6 +27,7 @@
 #include "engine/ui/UiEventSystem.h"
 #include "engine/ui/UiRaycast.h"
 #include "engine/ui/UiTypes.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -452,6 +453,41 @@ TEST_F(UiTest, OnlyAPressAndReleaseBothOnTheButtonClick) {
     UiEventSystem::PointerDown(on);
     Objects::DestroyImmediate(&button->gameObject());
     EXPECT_EQ(UiEventSystem::PointerUp(on), nullptr) << "a button destroyed while held is not clicked";
+}
+
+TEST_F(UiTest, AClickRunsTheListenersItStartedWithAndAWarmTapAllocatesNothing) {
+    rt->Scenes().LoadNow("UiFixture", LoadSceneMode::Single);
+    auto* probe = Objects::FindObjectOfType<UiProbe>();
+    auto* button = Objects::FindObjectOfType<Button>();
+    const glm::vec2 on{540, 960};
+    std::vector<std::string> order;
+    int laterClicks = 0;
+    UiEvent popup;
+    popup.AddListener([&] { order.push_back("popup"); });
+    button->onClick.AddListener([&] {
+        order.push_back("first");
+        popup.Invoke();
+        button->onClick.RemoveAllListeners();
+        button->onClick.AddListener([&] { ++laterClicks; });
+    });
+    button->onClick.AddListener([&] { order.push_back("second"); });
+
+    UiEventSystem::PointerDown(on);
+    UiEventSystem::PointerUp(on);
+    EXPECT_EQ(order, (std::vector<std::string>{"first", "popup", "second"}))
+        << "a nested invoke runs in place; a removed listener still runs, an added one waits";
+    EXPECT_EQ(laterClicks, 0);
+
+    probe->notes.reserve(8);
+    UiEventSystem::PointerDown(on);
+    UiEventSystem::PointerUp(on);
+    EXPECT_EQ(laterClicks, 1);
+    AllocationCount count;
+    UiEventSystem::PointerDown(on);
+    UiEventSystem::PointerUp(on);
+    EXPECT_EQ(count.allocations(), 0);
+    EXPECT_EQ(laterClicks, 2);
+    EXPECT_EQ(probe->score, 15);
 }
 
 TEST_F(UiTest, ACallThatLeadsNowhereIsReported) {

@@ -51,7 +51,7 @@ protected:
     // Plays the sound after `frames` frames and gives the pitch its one-shot sounded at.
     float PlayAfter(AudioID id, int frames) {
         rt->RunFrames(frames);
-        backend->records.clear();
+        backend->records.Clear();
         manager->PlayAudio(id);
         for (auto& r : backend->records)
             if (r.kind == Kind::PlayOneShot) return r.pitch;

@@ -261,7 +261,7 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     if (std::isfinite(renderScale) && renderScale > 0.f && renderScale != 1.f)
         world = glm::max(glm::ivec2(glm::round(glm::vec2(frame) * renderScale)), glm::ivec2(1));
     Camera* camera = Camera::main();
-    // Water that fades by scene depth needs the world in a target whose depth can be copied.
+    // Water that fades by scene depth needs the world in a target whose depth it can sample.
     const bool wantsDepth = camera && camera->depthTextureMode == DepthTextureMode::Depth;
     const bool offscreen = (world != frame || wantsDepth) && PrepareWorldTarget(world, frame);
     if (offscreen)
@@ -312,8 +312,8 @@ bool GlRenderer::PrepareWorldTarget(glm::ivec2 size, glm::ivec2 frame) {
     }
     const glm::ivec2 capacity = sameFrame ? glm::max(size, target_.capacity) : size;
     ReleaseWorldTarget();
-    // A colour texture and a depth renderbuffer of formats GL ES 3.0 renders to, drawn onto the
-    // frame as a quad rather than blitted: a blit cannot write to a multisampled window.
+    // A colour texture and a depth texture of formats GL ES 3.0 renders to, drawn onto the frame
+    // as a quad rather than blitted: a blit cannot write to a multisampled window.
     glGenTextures(1, &target_.color);
     glBindTexture(GL_TEXTURE_2D, target_.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, capacity.x, capacity.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -321,18 +321,33 @@ bool GlRenderer::PrepareWorldTarget(glm::ivec2 size, glm::ivec2 frame) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glGenRenderbuffers(1, &target_.depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, target_.depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, capacity.x, capacity.y);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenTextures(1, &target_.depth);
+    glBindTexture(GL_TEXTURE_2D, target_.depth);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, capacity.x, capacity.y, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    // GL ES filters no depth texture, and the water reads it texel for texel.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
 
     GLint previous = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &previous);
     glGenFramebuffers(1, &target_.framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_.color, 0);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_.depth);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, target_.depth, 0);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete) {
+        glGenFramebuffers(1, &target_.waterFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, target_.waterFramebuffer);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target_.color, 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            glDeleteFramebuffers(1, &target_.waterFramebuffer);
+            target_.waterFramebuffer = 0;
+        }
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (!complete) {
         ReleaseWorldTarget();
@@ -345,8 +360,9 @@ bool GlRenderer::PrepareWorldTarget(glm::ivec2 size, glm::ivec2 frame) {
 }
 
 void GlRenderer::ReleaseWorldTarget() {
+    if (target_.waterFramebuffer) glDeleteFramebuffers(1, &target_.waterFramebuffer);
     if (target_.framebuffer) glDeleteFramebuffers(1, &target_.framebuffer);
-    if (target_.depth) glDeleteRenderbuffers(1, &target_.depth);
+    if (target_.depth) glDeleteTextures(1, &target_.depth);
     if (target_.color) glDeleteTextures(1, &target_.color);
     target_ = {};
 }
@@ -576,10 +592,12 @@ void GlRenderer::DrawWater(const Camera& camera, const glm::mat4& viewProjection
     GLint bound = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
     const bool inTarget = target_.framebuffer && static_cast<GLuint>(bound) == target_.framebuffer;
-    if (!inTarget || camera.depthTextureMode != DepthTextureMode::Depth ||
-        !water_.CaptureDepth(target_.framebuffer, target_.size))
-        water_.ForgetDepth();
-    water_.Begin(camera, viewProjection, lightDirection, lightColor, Time::time());
+    const bool withDepth =
+        inTarget && target_.waterFramebuffer && camera.depthTextureMode == DepthTextureMode::Depth;
+    // Viewport and scissor belong to the context, so the water lands in the same corner.
+    if (withDepth) glBindFramebuffer(GL_FRAMEBUFFER, target_.waterFramebuffer);
+    water_.Begin(camera, viewProjection, lightDirection, lightColor, Time::time(),
+                 withDepth ? target_.depth : 0);
     for (const MeshRenderer* r : waterMeshes_) {
         const MeshBuffers& buffers = Buffers(*r->sharedMesh());
         if (buffers.indexCount == 0) continue;
@@ -588,6 +606,8 @@ void GlRenderer::DrawWater(const Camera& camera, const glm::mat4& viewProjection
         ++meshDraws_;
     }
     water_.End();
+    // Back to the opaque depth for the sprites and particles; the water never wrote any.
+    if (withDepth) glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
 }
 
 void GlRenderer::DrawOutline(const MeshBuffers& buffers, const Material& material, const glm::mat4& model) {

@@ -134,7 +134,12 @@ private:
     struct WorldTarget {
         GLuint framebuffer = 0;
         GLuint color = 0;
+        // A texture, so the water can read the opaque depth where it lies without a copy.
         GLuint depth = 0;
+        // The same colour and no depth, for the water: drawing into `framebuffer` while sampling
+        // its depth is a feedback loop. 0 where the driver cannot complete it, and the water then
+        // has no band.
+        GLuint waterFramebuffer = 0;
         // The corner the world is drawn into this frame, in pixels.
         glm::ivec2 size{0};
         // The pixels made, and the frame size they were made for.
@@ -172,8 +177,8 @@ private:
     // The outline of a material whose "_OutlineWidth" is above 0: the mesh's back faces pushed out
     // on screen by that width, drawn before the mesh so only the rim beyond its edge shows.
     void DrawOutline(const MeshBuffers& buffers, const Material& material, const glm::mat4& model);
-    // The meshes of "Water" material after the opaque ones, with the opaque depth copied for them
-    // when the world is drawn off screen.
+    // The meshes of "Water" material after the opaque ones, reading the opaque depth from the
+    // world target's depth texture when the world is drawn off screen and the camera asks for it.
     void DrawWater(const Camera& camera, const glm::mat4& viewProjection);
     void DrawLines(const Camera& camera, const glm::mat4& viewProjection,
                    const std::vector<LineRenderer*>& lines);

@@ -59,6 +59,18 @@ vec3 Ripple(highp vec2 p, vec2 direction, float frequency, float speed, float am
 }
 
 void main() {
+    // Water between the surface and the nearest opaque thing behind it, along the view. The world
+    // is drawn into the lower-left corner of its target from the origin, so the fragment's window
+    // position is the texel under it whatever part of the target the render scale uses.
+    highp float thickness = uDepthDistance;
+    if (uHasDepth > 0.5) {
+        highp float sceneDepth = texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r;
+        // The depth test the target without a depth buffer cannot do, as GL_LEQUAL would, made
+        // before the waves so a hidden fragment costs no more than the test would have.
+        if (sceneDepth < gl_FragCoord.z) discard;
+        thickness = max(ViewDistance(sceneDepth) - ViewDistance(gl_FragCoord.z), 0.0);
+    }
+
     highp vec2 p = vWorld.xz * uWaveScale;
     vec3 waves = Ripple(p, vec2(0.8, 0.6), 1.0, 1.0, 0.5) + Ripple(p, vec2(-0.4, 0.92), 1.7, 1.3, 0.3) +
                  Ripple(p, vec2(0.97, -0.26), 2.9, 1.9, 0.15) + Ripple(p, vec2(-0.7, -0.71), 4.3, 2.3, 0.08);
@@ -67,12 +79,6 @@ void main() {
     float facing = max(dot(normal, toEye), 0.0);
     float fresnel = pow(1.0 - facing, 3.0);
 
-    // Water between the surface and the nearest opaque thing behind it, along the view.
-    highp float thickness = uDepthDistance;
-    if (uHasDepth > 0.5) {
-        highp float scene = ViewDistance(texelFetch(uDepth, ivec2(gl_FragCoord.xy), 0).r);
-        thickness = max(scene - ViewDistance(gl_FragCoord.z), 0.0);
-    }
     float deep = clamp(thickness / max(uDepthDistance, 1e-3), 0.0, 1.0);
     vec4 water = mix(uShallow, uDeep, deep);
     water.rgb = mix(water.rgb, uHorizon.rgb, clamp(fresnel * uHorizon.a, 0.0, 1.0));
@@ -105,8 +111,6 @@ const std::string kDepthDistance = "_DepthDistance";
 
 } // namespace
 
-GlWaterPass::~GlWaterPass() { ReleaseDepth(); }
-
 bool GlWaterPass::IsWater(const Material* material) { return material && material->shader() == kShader; }
 
 bool GlWaterPass::Initialize(const std::string& header, std::string& error) {
@@ -125,82 +129,28 @@ bool GlWaterPass::Initialize(const std::string& header, std::string& error) {
     return true;
 }
 
-void GlWaterPass::ReleaseDepth() {
-    if (depthFramebuffer_) glDeleteFramebuffers(1, &depthFramebuffer_);
-    if (depthTexture_) glDeleteTextures(1, &depthTexture_);
-    depthFramebuffer_ = depthTexture_ = 0;
-    depthSize_ = glm::ivec2(0);
-    hasDepth_ = false;
-}
-
-bool GlWaterPass::CaptureDepth(GLuint framebuffer, glm::ivec2 size) {
-    hasDepth_ = false;
-    if (size.x <= 0 || size.y <= 0) return false;
-    // Made again only to grow: a smaller world uses the copy's lower-left corner, as the world
-    // target does, and the shader reads it texel for texel.
-    if (!depthFramebuffer_ || size.x > depthSize_.x || size.y > depthSize_.y) {
-        ReleaseDepth();
-        glGenTextures(1, &depthTexture_);
-        glBindTexture(GL_TEXTURE_2D, depthTexture_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size.x, size.y, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
-        // GL ES filters no depth texture; nearest is also what a depth comparison wants.
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glGenFramebuffers(1, &depthFramebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, depthFramebuffer_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture_, 0);
-        // A target of depth alone: desktop GL 3.3 calls it incomplete while it would draw colour.
-        const GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
-        const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        if (!complete) {
-            ReleaseDepth();
-            return false;
-        }
-        depthSize_ = size;
-    }
-    if (blitFails_) return false;
-    // Asking the driver for errors stalls a browser's GL, so only the first copy is checked.
-    const bool check = !blitChecked_;
-    if (check)
-        while (glGetError() != GL_NO_ERROR) {
-        }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, depthFramebuffer_);
-    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    if (check) {
-        // A source whose depth format differs from the copy's cannot be blitted; the water then
-        // goes without its band rather than reading a copy that never filled.
-        blitChecked_ = true;
-        blitFails_ = glGetError() != GL_NO_ERROR;
-    }
-    hasDepth_ = !blitFails_;
-    return hasDepth_;
-}
-
 void GlWaterPass::Begin(const Camera& camera, const glm::mat4& viewProjection,
-                        const glm::vec3& lightDirection, const glm::vec3& lightColor, float time) {
+                        const glm::vec3& lightDirection, const glm::vec3& lightColor, float time,
+                        GLuint sceneDepth) {
     program_.Use();
     glUniformMatrix4fv(u_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform2f(u_.clip, camera.nearClipPlane, camera.farClipPlane);
     glUniform1f(u_.orthographic, camera.orthographic ? 1.f : 0.f);
-    glUniform1f(u_.hasDepth, hasDepth_ ? 1.f : 0.f);
+    glUniform1f(u_.hasDepth, sceneDepth ? 1.f : 0.f);
     glUniform3fv(u_.eye, 1, glm::value_ptr(camera.transform().position()));
     glUniform3fv(u_.toLight, 1, glm::value_ptr(-glm::normalize(lightDirection)));
     glUniform3fv(u_.lightColor, 1, glm::value_ptr(lightColor));
     glUniform1f(u_.time, time);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, hasDepth_ ? depthTexture_ : 0);
+    glBindTexture(GL_TEXTURE_2D, sceneDepth);
     glActiveTexture(GL_TEXTURE0);
-    // Hidden behind what stands above it, blended over what lies under it, and leaving the depth
-    // to the opaque things so the particles and see-through meshes after it still meet them.
-    glEnable(GL_DEPTH_TEST);
+    // Hidden behind what stands above it (by the shader's own test where it reads the scene's
+    // depth), blended over what lies under it, and leaving the depth to the opaque things so the
+    // particles and see-through meshes after it still meet them.
+    if (sceneDepth)
+        glDisable(GL_DEPTH_TEST);
+    else
+        glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
 }
@@ -223,9 +173,11 @@ void GlWaterPass::Draw(GLuint vao, GLsizei indexCount, const glm::mat4& model, c
 }
 
 void GlWaterPass::End() {
+    // Unbound, so no later draw into the target it is attached to samples it.
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
+    glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
 }
 
