@@ -153,8 +153,10 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kLevelWidth = 540;
 constexpr int kLevelHeight = 960;
-// Frames drawn before timing: every upload, atlas and buffer is made by then.
-constexpr int kWarmupFrames = 30;
+// Frames drawn before timing, five and a half seconds at the start prompt: by then every upload,
+// atlas and buffer has reached the size the view needs. Half a second was not enough (the frames
+// after it still grew storage, 0.8 allocations a frame on average).
+constexpr int kWarmupFrames = 330;
 constexpr int kTimedFrames = 300;
 constexpr const char* kIncomeLevelKey = "Incomelvl";
 
