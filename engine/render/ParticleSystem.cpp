@@ -16,7 +16,9 @@
 namespace Engine {
 namespace {
 const glm::vec3 kGravity{0, -9.81f, 0};
-// Particles a system has room for as it is enabled.
+// Particles a system has room for from the moment it is read (and again as it is enabled, for one
+// made in code): a pooled copy waits under an inactive parent and is first enabled mid-round, where
+// growing its storage would allocate in the frame.
 constexpr int kReservedParticles = 256;
 
 // The effects' own random source, one per run like the game's. Effects never draw from the game's:
@@ -220,6 +222,7 @@ void ParticleSystem::VisitFields(FieldVisitor& v) {
     v.Field("gravityModifier", gravityModifier);
     v.Field("maxParticles", maxParticles);
     v.Field("material", material);
+    particles_.reserve(static_cast<size_t>(std::clamp(maxParticles, 0, kReservedParticles)));
 }
 
 } // namespace Engine
