@@ -6,6 +6,7 @@
 
 #include "engine/physics/Bounds.h"
 #include "engine/physics/BulletDeleter.h"
+#include "engine/physics/SlotList.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
 
@@ -52,7 +53,7 @@ protected:
 private:
     friend class PhysicsWorld;
     friend class Rigidbody;
-    static constexpr size_t kNotListed = ~size_t{0};
+    static constexpr size_t kNotListed = SlotList::kNotListed;
 
     void TransformChanged() override;
     void LayerChanged() override;

@@ -18,6 +18,7 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/Rope.h"
+#include "engine/physics/SlotList.h"
 #include "engine/scene/GameObject.h"
 
 namespace Engine {
@@ -574,18 +575,11 @@ void PhysicsWorld::MarkReshape(Rigidbody* rb) {
         EvictBody(rb);
         return;
     }
-    if (rb->reshapeSlot_ != Rigidbody::kNotListed) return;
-    rb->reshapeSlot_ = reshapeBodies_.size();
-    reshapeBodies_.push_back(rb);
+    SlotList::Add(reshapeBodies_, rb, &Rigidbody::reshapeSlot_);
 }
 
 void PhysicsWorld::UnlistReshape(Rigidbody* rb) {
-    size_t i = rb->reshapeSlot_;
-    if (i == Rigidbody::kNotListed) return;
-    reshapeBodies_[i] = reshapeBodies_.back();
-    reshapeBodies_[i]->reshapeSlot_ = i;
-    reshapeBodies_.pop_back();
-    rb->reshapeSlot_ = Rigidbody::kNotListed;
+    SlotList::Remove(reshapeBodies_, rb, &Rigidbody::reshapeSlot_);
 }
 
 void PhysicsWorld::FinishReshape(Rigidbody* rb) {
@@ -977,35 +971,13 @@ void PhysicsWorld::EvictCollider(Collider* c) {
 void PhysicsWorld::Watch(Rigidbody* rb) { rb->transform().AddWatcher(*rb); }
 void PhysicsWorld::Watch(Collider* c) { c->transform().AddWatcher(*c); }
 
-void PhysicsWorld::MarkDirty(Rigidbody* rb) {
-    if (rb->dirtySlot_ != Rigidbody::kNotListed) return;
-    rb->dirtySlot_ = dirtyBodies_.size();
-    dirtyBodies_.push_back(rb);
-}
+void PhysicsWorld::MarkDirty(Rigidbody* rb) { SlotList::Add(dirtyBodies_, rb, &Rigidbody::dirtySlot_); }
 
-void PhysicsWorld::MarkDirty(Collider* c) {
-    if (c->dirtySlot_ != Collider::kNotListed) return;
-    c->dirtySlot_ = dirtyColliders_.size();
-    dirtyColliders_.push_back(c);
-}
+void PhysicsWorld::MarkDirty(Collider* c) { SlotList::Add(dirtyColliders_, c, &Collider::dirtySlot_); }
 
-void PhysicsWorld::Undirty(Rigidbody* rb) {
-    size_t i = rb->dirtySlot_;
-    if (i == Rigidbody::kNotListed) return;
-    dirtyBodies_[i] = dirtyBodies_.back();
-    dirtyBodies_[i]->dirtySlot_ = i;
-    dirtyBodies_.pop_back();
-    rb->dirtySlot_ = Rigidbody::kNotListed;
-}
+void PhysicsWorld::Undirty(Rigidbody* rb) { SlotList::Remove(dirtyBodies_, rb, &Rigidbody::dirtySlot_); }
 
-void PhysicsWorld::Undirty(Collider* c) {
-    size_t i = c->dirtySlot_;
-    if (i == Collider::kNotListed) return;
-    dirtyColliders_[i] = dirtyColliders_.back();
-    dirtyColliders_[i]->dirtySlot_ = i;
-    dirtyColliders_.pop_back();
-    c->dirtySlot_ = Collider::kNotListed;
-}
+void PhysicsWorld::Undirty(Collider* c) { SlotList::Remove(dirtyColliders_, c, &Collider::dirtySlot_); }
 
 void PhysicsWorld::BodyMoved(Rigidbody* rb) {
     if (rb != writingBack_) MarkDirty(rb);
@@ -1105,16 +1077,10 @@ void PhysicsWorld::SyncTransforms() {
     }
     // Syncing reads transforms and rebuilds shapes but moves none, so the lists do not grow while
     // they are walked; a rebuild may drop a collider from its list, hence the pops.
-    while (!dirtyBodies_.empty()) {
-        Rigidbody* rb = dirtyBodies_.back();
-        dirtyBodies_.pop_back();
-        rb->dirtySlot_ = Rigidbody::kNotListed;
-        SyncRigidbody(rb);
-    }
+    while (!dirtyBodies_.empty())
+        SyncRigidbody(SlotList::PopBack(dirtyBodies_, &Rigidbody::dirtySlot_));
     while (!dirtyColliders_.empty()) {
-        Collider* c = dirtyColliders_.back();
-        dirtyColliders_.pop_back();
-        c->dirtySlot_ = Collider::kNotListed;
+        Collider* c = SlotList::PopBack(dirtyColliders_, &Collider::dirtySlot_);
         RefreshLayer(c);
         if (c->object_)
             SyncStatic(c);

@@ -9,6 +9,7 @@
 #include "engine/physics/BulletDeleter.h"
 #include "engine/physics/ForceMode.h"
 #include "engine/physics/RigidbodyConstraints.h"
+#include "engine/physics/SlotList.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Transform.h"
 
@@ -71,7 +72,7 @@ private:
     friend class PhysicsWorld;
     friend class Collider;
     friend class Rope;
-    static constexpr size_t kNotListed = ~size_t{0};
+    static constexpr size_t kNotListed = SlotList::kNotListed;
 
     // Bullet clamps damping to [0, 1] and applies it as (1 - d)^dt; this finds the d that gives
     // our drag law at the step length in use.
