@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include "bench/AllocationCounter.h"
+#include "bench/GlBench.h"
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
@@ -32,18 +33,10 @@ void BM_EffectsFrame(benchmark::State& state) {
     const int systems = static_cast<int>(state.range(0));
     const int particles = static_cast<int>(state.range(1));
     constexpr int kWidth = 540, kHeight = 960;
-    std::string why;
-    auto context = Engine::HiddenGlContext::Create(kWidth, kHeight, &why);
-    if (!context) {
-        state.SkipWithError(("no GL 3.3 context: " + why).c_str());
-        return;
-    }
     Engine::RegisterEngineTypes();
-    Engine::GlRenderer renderer;
-    if (!renderer.Initialize()) {
-        state.SkipWithError(renderer.lastError().c_str());
-        return;
-    }
+    Bench::GlBench gl;
+    if (!gl.Open(state, kWidth, kHeight)) return;
+    Engine::GlRenderer& renderer = gl.renderer;
     {
         Engine::RuntimeOptions options;
         Engine::Runtime runtime(options);

@@ -31,6 +31,7 @@
 #include "engine/ui/UiDrawList.h"
 
 #include "bench/AllocationCounter.h"
+#include "bench/GlBench.h"
 #include "game/core/GameTypes.h"
 #include "game/gameplay/Collectable.h"
 #include "game/gameplay/GameFlowManager.h"
@@ -50,18 +51,10 @@ void RenderFrames(benchmark::State& state, float renderScale) {
     const int objects = static_cast<int>(state.range(0));
     const int renderers = static_cast<int>(state.range(1));
     const int width = static_cast<int>(state.range(2)), height = width * 16 / 9;
-    std::string why;
-    auto context = Engine::HiddenGlContext::Create(width, height, &why);
-    if (!context) {
-        state.SkipWithError(("no GL 3.3 context: " + why).c_str());
-        return;
-    }
     Engine::RegisterEngineTypes();
-    Engine::GlRenderer renderer;
-    if (!renderer.Initialize()) {
-        state.SkipWithError(renderer.lastError().c_str());
-        return;
-    }
+    Bench::GlBench gl;
+    if (!gl.Open(state, width, height)) return;
+    Engine::GlRenderer& renderer = gl.renderer;
     {
         Engine::RuntimeOptions options;
         Engine::Runtime runtime(options);
@@ -217,20 +210,12 @@ bool PromptUp() {
 void BM_RenderLevelFrame(benchmark::State& state) {
     const float renderScale = static_cast<float>(state.range(0)) / 100.f;
     const int income = static_cast<int>(state.range(1));
-    std::string why;
-    auto context = Engine::HiddenGlContext::Create(kLevelWidth, kLevelHeight, &why);
-    if (!context) {
-        state.SkipWithError(("no GL 3.3 context: " + why).c_str());
-        return;
-    }
     Engine::Log::SetEcho(false);
     Engine::RegisterEngineTypes();
     Orvo::RegisterGameTypes();
-    Engine::GlRenderer renderer;
-    if (!renderer.Initialize()) {
-        state.SkipWithError(renderer.lastError().c_str());
-        return;
-    }
+    Bench::GlBench gl;
+    if (!gl.Open(state, kLevelWidth, kLevelHeight)) return;
+    Engine::GlRenderer& renderer = gl.renderer;
     {
         Engine::RuntimeOptions options;
         options.defaultSystems = true;
