@@ -20,6 +20,7 @@
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/engine/AllocationCount.h"
+#include "tests/engine/PhysicsFixture.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -32,17 +33,8 @@ void* CountingAlloc(size_t n) {
 }
 void PlainFree(void* p) { std::free(p); }
 
-class BodyPartsTest : public ::testing::Test {
+class BodyPartsTest : public PhysicsFixture {
 protected:
-    void SetUp() override {
-        RuntimeOptions options;
-        options.headlessFrameTime = 0.02f;
-        rt = MakeTestRuntime(options);
-        RegisterPhysicsTypes();
-        world = rt->AddSystem(std::make_unique<PhysicsWorld>());
-        SceneManager::CreateScene("Test");
-    }
-
     GameObject* Floor() {
         auto* go = GameObject::Create("Floor");
         go->transform().SetPosition({0, -0.5f, 0});
@@ -67,9 +59,6 @@ protected:
         if (hits.size() != 1) return {hits.empty() ? "" : "several", nullptr};
         return {hits[0]->gameObject().name(), hits[0]->attachedRigidbody()};
     }
-
-    std::unique_ptr<Runtime> rt;
-    PhysicsWorld* world = nullptr;
 };
 } // namespace
 

@@ -20,6 +20,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
+#include "tests/engine/PhysicsFixture.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -33,16 +34,11 @@ struct EntryRecorder : Component {
     }
 };
 
-class PhysicsChangeTest : public ::testing::Test {
+class PhysicsChangeTest : public PhysicsFixture {
 protected:
     void SetUp() override {
         entries.clear();
-        RuntimeOptions options;
-        options.headlessFrameTime = 0.02f;
-        rt = MakeTestRuntime(options);
-        RegisterPhysicsTypes();
-        world = rt->AddSystem(std::make_unique<PhysicsWorld>());
-        SceneManager::CreateScene("Test");
+        PhysicsFixture::SetUp();
     }
 
     GameObject* Floor(int layer = 0) {
@@ -67,9 +63,6 @@ protected:
             if (&c->gameObject() == &go) return true;
         return false;
     }
-
-    std::unique_ptr<Runtime> rt;
-    PhysicsWorld* world = nullptr;
 };
 } // namespace
 

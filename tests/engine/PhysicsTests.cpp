@@ -14,6 +14,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
+#include "tests/engine/PhysicsFixture.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -32,17 +33,11 @@ struct Shredder : Component {
     void OnTriggerEnter(Collider& other) override { Objects::DestroyImmediate(&other.gameObject()); }
 };
 
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public PhysicsFixture {
 protected:
     void SetUp() override {
         triggerLog.clear();
-        RuntimeOptions options;
-        // One fixed step per frame keeps step counts readable.
-        options.headlessFrameTime = 0.02f;
-        rt = MakeTestRuntime(options);
-        RegisterPhysicsTypes();
-        world = rt->AddSystem(std::make_unique<PhysicsWorld>());
-        SceneManager::CreateScene("Test");
+        PhysicsFixture::SetUp();
     }
 
     GameObject* Floor(float topY = 0.f) {
@@ -66,9 +61,6 @@ protected:
             out.push_back(c->gameObject().name());
         return out;
     }
-
-    std::unique_ptr<Runtime> rt;
-    PhysicsWorld* world = nullptr;
 };
 } // namespace
 
