@@ -65,6 +65,48 @@ EM_JS(void, SyncBrowserStorage, (), {
     };
     run();
 });
+
+// Puts the store's file straight into the IndexedDB database its folder is mounted from, in one
+// transaction asked for before this returns, the way the mount's own sync writes it (so the
+// page's next start reads it back as usual). A full sync first reads back every stored key, which
+// takes several round trips to IndexedDB: a player closing the tab right after winning a level
+// would lose the level. The rollback journal is gone once a Set has committed, and any copy of it
+// a sync may have stored is deleted, so a restart never finds a stale journal to roll back.
+// Returns 0 when the database is not open yet or refuses, so the caller syncs the whole folder.
+EM_JS(int, StoreFileInBrowser, (const char* pathText), {
+    if (typeof IDBFS === 'undefined') return 0;
+    try {
+        var path = UTF8ToString(pathText);
+        var mount = FS.lookupPath(path).node.mount;
+        var db = IDBFS.dbs[mount.mountpoint];
+        if (!db) return 0;
+        var transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+        var store = transaction.objectStore(IDBFS.DB_STORE_NAME);
+        var failed = function(error) {
+            if (!Module.storageSyncFailed) {
+                Module.storageSyncFailed = true;
+                err('PreferenceStore: the browser could not keep the preferences: ' + error);
+            }
+        };
+        transaction.onerror = function(event) { failed(transaction.error); event.preventDefault(); };
+        // The folders between the mount and the file, so a restart can make them before the file.
+        var folder = PATH.dirname(path);
+        while (folder.length > mount.mountpoint.length) {
+            var stat = FS.stat(folder);
+            store.put({ 'timestamp': stat.mtime, 'mode': stat.mode }, folder);
+            folder = PATH.dirname(folder);
+        }
+        IDBFS.loadLocalEntry(path, function(error, entry) {
+            if (error) throw error;
+            store.put(entry, path);
+        });
+        store.delete(path + '-journal');
+        if (transaction.commit) transaction.commit();
+        return 1;
+    } catch (error) {
+        return 0;
+    }
+});
 // clang-format on
 #else
 constexpr const char* kJournalMode = "WAL";
@@ -654,7 +696,7 @@ void PreferenceStore::CommitSet(const std::string& key) {
     if (rc != SQLITE_DONE)
         Warn("PreferenceStore: could not store \"" + key + "\" in " + storePath + ": " + sqlite3_errmsg(db));
 #ifdef __EMSCRIPTEN__
-    else if (IsFilePath(storePath))
+    else if (IsFilePath(storePath) && !StoreFileInBrowser(storePath.c_str()))
         SyncBrowserStorage();
 #endif
 }
