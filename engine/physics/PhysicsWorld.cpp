@@ -15,6 +15,7 @@
 #include "engine/files/AssetDatabase.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/CrowdBroadphase.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/Rope.h"
@@ -236,7 +237,7 @@ struct PhysicsWorld::Impl {
     btSoftBodyRigidBodyCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     LayerFilter filter;
-    btDbvtBroadphase broadphase;
+    CrowdBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDefaultSoftBodySolver softSolver;
     btEmptyShape emptyShape;
@@ -248,7 +249,7 @@ struct PhysicsWorld::Impl {
 
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     impl_->world.softSolver = &impl_->softSolver;
-    impl_->world.tree = &impl_->broadphase;
+    impl_->world.tree = &impl_->broadphase.others();
     impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
     // Resting boxes are left alone; RefreshAabbs sees to the moving ones.
     impl_->world.setForceUpdateAllAabbs(false);
@@ -317,6 +318,12 @@ void PhysicsWorld::IgnoreLayerCollision(int a, int b, bool ignore) {
 }
 
 void PhysicsWorld::ReinsertAll() {
+    // Layers that meet neither themselves nor each other share the crowd's tree: the lowest such
+    // layers first, each joining while it meets none of those already in.
+    uint32_t crowd = 0;
+    for (uint32_t layer = 0; layer < 32; ++layer)
+        if (!(masks_[layer] & (crowd | (1u << layer)))) crowd |= 1u << layer;
+    impl_->broadphase.SetCrowdLayers(crowd);
     for (Rigidbody* rb : bodies_)
         if (rb->body_->getBroadphaseHandle()) {
             impl_->world.removeRigidBody(rb->body_.get());
@@ -355,6 +362,15 @@ void PhysicsWorld::Enter(btCollisionObject* o) const {
 void PhysicsWorld::SetFilterBits(btCollisionObject* o) {
     btBroadphaseProxy* proxy = o->getBroadphaseHandle();
     if (!proxy) return;
+    if (!impl_->broadphase.InRightTree(proxy)) {
+        // It changed layer while it was away, or the crowd changed: it enters again, with its bits.
+        if (auto* body = btRigidBody::upcast(o))
+            impl_->world.removeRigidBody(body);
+        else
+            impl_->world.removeCollisionObject(o);
+        Enter(o);
+        return;
+    }
     auto layer = static_cast<size_t>(o->getUserIndex());
     bool parked = Parked(o);
     proxy->m_collisionFilterGroup = parked ? 0 : static_cast<int>(1u << layer);
@@ -801,7 +817,7 @@ void PhysicsWorld::Reseek(btCollisionObject* o) {
     impl_->world.updateSingleAabb(o);
     // Its pairs went when it was parked, and a box that has not moved is not searched from again:
     // without a search it would sink through the floor it was put back on.
-    impl_->broadphase.setAabbForceUpdate(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &impl_->dispatcher);
+    impl_->broadphase.SetAabbAndSearch(proxy, proxy->m_aabbMin, proxy->m_aabbMax, &impl_->dispatcher);
 }
 
 void PhysicsWorld::Withdraw(btCollisionObject* o) {
@@ -1189,10 +1205,10 @@ bool PhysicsWorld::Accepts(const Collider* c, uint32_t layerMask, bool hitTrigge
 template <class F> void PhysicsWorld::ForEachInBox(const btVector3& lo, const btVector3& hi, F&& f) const {
     btDbvtVolume volume = btDbvtVolume::FromMM(lo, hi);
     auto& stack = impl_->stack;
-    for (const btDbvt& set : impl_->broadphase.m_sets) {
-        if (!set.m_root) continue;
+    for (const btDbvt* set : impl_->broadphase.trees()) {
+        if (!set->m_root) continue;
         stack.clear();
-        stack.push_back(set.m_root);
+        stack.push_back(set->m_root);
         while (!stack.empty()) {
             const btDbvtNode* node = stack.back();
             stack.pop_back();

@@ -1,0 +1,200 @@
+#include "engine/physics/CrowdBroadphase.h"
+
+#include <BulletCollision/CollisionDispatch/btCollisionObject.h>
+#include <LinearMath/btAlignedAllocator.h>
+
+#include <new>
+
+namespace Engine {
+namespace {
+
+// The library's stages are 0 to STAGECOUNT; a crowd proxy is marked with one of its own, so the
+// library's lists never see it.
+constexpr int kCrowdStage = -1;
+
+btDbvtProxy* AsDbvt(btBroadphaseProxy* proxy) { return static_cast<btDbvtProxy*>(proxy); }
+const btDbvtProxy* AsDbvt(const btBroadphaseProxy* proxy) { return static_cast<const btDbvtProxy*>(proxy); }
+
+bool LayerInCrowd(uint32_t crowdLayers, const void* userPtr) {
+    int layer = static_cast<const btCollisionObject*>(userPtr)->getUserIndex();
+    return layer >= 0 && layer < 32 && ((crowdLayers >> layer) & 1u);
+}
+
+// Every leaf pair the search meets becomes a pair in the cache, which applies the filter.
+struct PairMaker : btDbvt::ICollide {
+    btOverlappingPairCache& pairs;
+    int& newPairs;
+    PairMaker(btOverlappingPairCache& p, int& n) : pairs(p), newPairs(n) {}
+    void Process(const btDbvtNode* a, const btDbvtNode* b) override {
+        pairs.addOverlappingPair(static_cast<btBroadphaseProxy*>(a->data),
+                                 static_cast<btBroadphaseProxy*>(b->data));
+        ++newPairs;
+    }
+};
+
+struct RayVisitor : btDbvt::ICollide {
+    btBroadphaseRayCallback& callback;
+    explicit RayVisitor(btBroadphaseRayCallback& c) : callback(c) {}
+    void Process(const btDbvtNode* leaf) override {
+        callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
+    }
+};
+
+struct BoxVisitor : btDbvt::ICollide {
+    btBroadphaseAabbCallback& callback;
+    explicit BoxVisitor(btBroadphaseAabbCallback& c) : callback(c) {}
+    void Process(const btDbvtNode* leaf) override {
+        callback.process(static_cast<btBroadphaseProxy*>(leaf->data));
+    }
+};
+
+} // namespace
+
+CrowdBroadphase::CrowdBroadphase() { stack_.reserve(128); }
+
+CrowdBroadphase::~CrowdBroadphase() = default;
+
+bool CrowdBroadphase::InCrowd(const btBroadphaseProxy* proxy) const {
+    return AsDbvt(proxy)->stage == kCrowdStage;
+}
+
+bool CrowdBroadphase::InRightTree(const btBroadphaseProxy* proxy) const {
+    return InCrowd(proxy) == LayerInCrowd(crowdLayers_, proxy->m_clientObject);
+}
+
+void CrowdBroadphase::SearchAcross(btDbvt& tree, btDbvtNode* leaf) {
+    // A parked object or a rope has no bits and meets nothing; a rope's long box over the coins
+    // would otherwise be searched against all of them at every step.
+    const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
+    if (proxy->m_collisionFilterGroup == 0 && proxy->m_collisionFilterMask == 0) return;
+    PairMaker maker(pairs_, others_.m_newpairs);
+    tree.collideTTpersistentStack(tree.m_root, leaf, maker);
+}
+
+void CrowdBroadphase::SearchOthers(btDbvtNode* crowdLeaf) {
+    SearchAcross(others_.m_sets[0], crowdLeaf);
+    SearchAcross(others_.m_sets[1], crowdLeaf);
+    // Pairs whose boxes parted are dropped by the library's clean-up, which runs after a move.
+    others_.m_needcleanup = true;
+}
+
+btBroadphaseProxy* CrowdBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
+                                                int shapeType, void* userPtr, int collisionFilterGroup,
+                                                int collisionFilterMask, btDispatcher* dispatcher) {
+    if (!LayerInCrowd(crowdLayers_, userPtr)) {
+        btBroadphaseProxy* proxy = others_.createProxy(aabbMin, aabbMax, shapeType, userPtr,
+                                                       collisionFilterGroup, collisionFilterMask, dispatcher);
+        SearchAcross(crowd_, AsDbvt(proxy)->leaf);
+        return proxy;
+    }
+    void* memory = btAlignedAlloc(sizeof(btDbvtProxy), 16);
+    auto* proxy =
+        new (memory) btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+    proxy->stage = kCrowdStage;
+    // Pair hashing tells proxies apart by this id, so both trees draw from one count.
+    proxy->m_uniqueId = ++others_.m_gid;
+    proxy->leaf = crowd_.insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
+    SearchOthers(proxy->leaf);
+    return proxy;
+}
+
+void CrowdBroadphase::destroyProxy(btBroadphaseProxy* absproxy, btDispatcher* dispatcher) {
+    if (!InCrowd(absproxy)) {
+        others_.destroyProxy(absproxy, dispatcher);
+        return;
+    }
+    btDbvtProxy* proxy = AsDbvt(absproxy);
+    crowd_.remove(proxy->leaf);
+    pairs_.removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    proxy->~btDbvtProxy();
+    btAlignedFree(proxy);
+    others_.m_needcleanup = true;
+}
+
+void CrowdBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
+                              btDispatcher* dispatcher) {
+    btDbvtProxy* proxy = AsDbvt(absproxy);
+    if (!InCrowd(proxy)) {
+        // The library searches its own trees; the crowd's is searched only when the leaf's box
+        // grew past the margin it keeps, as the library does for its own.
+        btDbvtNode* leaf = proxy->leaf;
+        btDbvtVolume before = leaf->volume;
+        others_.setAabb(proxy, aabbMin, aabbMax, dispatcher);
+        if (proxy->leaf != leaf || before.Mins() != proxy->leaf->volume.Mins() ||
+            before.Maxs() != proxy->leaf->volume.Maxs())
+            SearchAcross(crowd_, proxy->leaf);
+        return;
+    }
+    btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    proxy->m_aabbMin = aabbMin;
+    proxy->m_aabbMax = aabbMax;
+    bool moved;
+    if (Intersect(proxy->leaf->volume, box)) {
+        moved = crowd_.update(proxy->leaf, box, gDbvtMargin);
+    } else {
+        crowd_.update(proxy->leaf, box);
+        moved = true;
+    }
+    if (moved) SearchOthers(proxy->leaf);
+}
+
+void CrowdBroadphase::SetAabbAndSearch(btBroadphaseProxy* absproxy, const btVector3& aabbMin,
+                                       const btVector3& aabbMax, btDispatcher* dispatcher) {
+    btDbvtProxy* proxy = AsDbvt(absproxy);
+    if (!InCrowd(proxy)) {
+        others_.setAabbForceUpdate(proxy, aabbMin, aabbMax, dispatcher);
+        SearchAcross(crowd_, proxy->leaf);
+        return;
+    }
+    btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    proxy->m_aabbMin = aabbMin;
+    proxy->m_aabbMax = aabbMax;
+    crowd_.update(proxy->leaf, box);
+    SearchOthers(proxy->leaf);
+}
+
+void CrowdBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVector3& aabbMax) const {
+    aabbMin = proxy->m_aabbMin;
+    aabbMax = proxy->m_aabbMax;
+}
+
+void CrowdBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo,
+                              btBroadphaseRayCallback& rayCallback, const btVector3& aabbMin,
+                              const btVector3& aabbMax) {
+    others_.rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+    RayVisitor visitor(rayCallback);
+    crowd_.rayTestInternal(crowd_.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse,
+                           rayCallback.m_signs, rayCallback.m_lambda_max, aabbMin, aabbMax, stack_, visitor);
+}
+
+void CrowdBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
+                               btBroadphaseAabbCallback& callback) {
+    others_.aabbTest(aabbMin, aabbMax, callback);
+    BoxVisitor visitor(callback);
+    crowd_.collideTVNoStackAlloc(crowd_.m_root, btDbvtVolume::FromMM(aabbMin, aabbMax), stack_, visitor);
+}
+
+void CrowdBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    // The crowd's pairs were all found as its objects and the others moved.
+    others_.calculateOverlappingPairs(dispatcher);
+}
+
+void CrowdBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
+    others_.getBroadphaseAabb(aabbMin, aabbMax);
+    if (!crowd_.m_root) return;
+    const btDbvtVolume& crowd = crowd_.m_root->volume;
+    if (others_.m_sets[0].m_root || others_.m_sets[1].m_root) {
+        aabbMin.setMin(crowd.Mins());
+        aabbMax.setMax(crowd.Maxs());
+    } else {
+        aabbMin = crowd.Mins();
+        aabbMax = crowd.Maxs();
+    }
+}
+
+void CrowdBroadphase::resetPool(btDispatcher* dispatcher) {
+    others_.resetPool(dispatcher);
+    if (crowd_.m_leaves == 0) crowd_.clear();
+}
+
+} // namespace Engine

@@ -1,0 +1,110 @@
+// Objects of a layer that never meets itself (the lane's coins) live in a broadphase tree of their
+// own. These check that they still meet everything else, in every direction of motion and through
+// every query, and that a change of layer or of the matrix puts an object where it belongs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/Physics.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/scene/GameObject.h"
+#include "tests/engine/PhysicsFixture.h"
+
+using namespace Engine;
+
+namespace {
+constexpr int kCoin = 8;
+
+class CrowdBroadphaseTest : public PhysicsFixture {
+protected:
+    void SetUp() override {
+        PhysicsFixture::SetUp();
+        Physics::IgnoreLayerCollision(kCoin, kCoin);
+        auto* floor = GameObject::Create("Floor");
+        floor->transform().SetPosition({0, -0.5f, 0});
+        floor->AddComponent<BoxCollider>()->SetSize({40, 1, 40});
+    }
+    Rigidbody* Ball(const std::string& name, const glm::vec3& at, int layer) {
+        auto* go = GameObject::Create(name);
+        go->SetLayer(layer);
+        go->transform().SetPosition(at);
+        auto* rb = go->AddComponent<Rigidbody>();
+        go->AddComponent<SphereCollider>();
+        return rb;
+    }
+    void Settle() { rt->RunFor(4.f); }
+    static std::string FirstHitDown(float x) {
+        RaycastHit hit;
+        if (!Physics::Raycast({x, 10, 0}, {0, -1, 0}, hit, 20.f)) return "nothing";
+        return hit.collider->gameObject().name();
+    }
+};
+} // namespace
+
+TEST_F(CrowdBroadphaseTest, CoinsMeetEverythingButEachOther) {
+    Rigidbody* resting = Ball("Resting coin", {0, 0.5f, 0}, kCoin);
+    Rigidbody* target = Ball("Target coin", {5, 0.5f, 0}, kCoin);
+    Settle();
+    ASSERT_NEAR(resting->position().y, 0.5f, 0.02f) << "a coin lands on the floor";
+
+    // Dropped from above: a coin falls through a coin, a ball of another layer lands on one.
+    Rigidbody* falling = Ball("Falling coin", {0, 3, 0}, kCoin);
+    Rigidbody* ball = Ball("Ball", {5, 3, 0}, 0);
+    Settle();
+    EXPECT_NEAR(falling->position().y, 0.5f, 0.05f) << "coins pass through each other";
+    EXPECT_NEAR(ball->position().y, 1.5f, 0.1f) << "the ball rests on the coin";
+    EXPECT_NEAR(target->position().y, 0.5f, 0.02f);
+
+    // A coin moving into a resting ball meets it too.
+    Rigidbody* ball2 = Ball("Resting ball", {-5, 0.5f, 0}, 0);
+    Settle();
+    Rigidbody* dropped = Ball("Dropped coin", {-5, 3, 0}, kCoin);
+    Settle();
+    EXPECT_NEAR(dropped->position().y, 1.5f, 0.1f) << "the coin rests on the ball";
+    EXPECT_NEAR(ball2->position().y, 0.5f, 0.02f);
+
+    // Queries see both trees and pick the nearest across them.
+    EXPECT_EQ(FirstHitDown(5), "Ball");
+    EXPECT_EQ(FirstHitDown(-5), "Dropped coin");
+    EXPECT_EQ(FirstHitDown(12), "Floor");
+    bool found = false;
+    for (Collider* c : Physics::OverlapSphere(target->position(), 0.1f))
+        found |= &c->gameObject() == &target->gameObject();
+    EXPECT_TRUE(found) << "a box search finds a coin";
+}
+
+TEST_F(CrowdBroadphaseTest, CoinsThatMayMeetAgainDoSoAtOnce) {
+    Rigidbody* resting = Ball("Resting coin", {0, 0.5f, 0}, kCoin);
+    Settle();
+    Physics::IgnoreLayerCollision(kCoin, kCoin, false);
+    Rigidbody* falling = Ball("Falling coin", {0, 3, 0}, kCoin);
+    Settle();
+    EXPECT_NEAR(falling->position().y, 1.5f, 0.1f) << "the coin lands on the other";
+    EXPECT_NEAR(resting->position().y, 0.5f, 0.02f);
+}
+
+TEST_F(CrowdBroadphaseTest, AnObjectGivenAnotherLayerWhileSwitchedOffComesBackInItsNewTree) {
+    struct Case {
+        const char* name;
+        int from, to;
+        float restsAt; // on the resting coin, or through it on the floor
+    };
+    const Case cases[] = {{"coin becomes a ball", kCoin, 0, 1.5f}, {"ball becomes a coin", 0, kCoin, 0.5f}};
+    float x = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 5;
+        Ball("Resting coin", {x, 0.5f, 0}, kCoin);
+        Rigidbody* moved = Ball("Moved", {x + 10, 0.5f, 0}, c.from);
+        Settle();
+        moved->gameObject().SetActive(false);
+        rt->Frame();
+        moved->gameObject().SetLayer(c.to);
+        moved->transform().SetPosition({x, 3, 0});
+        moved->gameObject().SetActive(true);
+        Settle();
+        EXPECT_NEAR(moved->position().y, c.restsAt, 0.1f);
+    }
+}
