@@ -78,6 +78,49 @@ void CrowdBroadphase::SearchOthers(btDbvtNode* crowdLeaf) {
     others_.m_needcleanup = true;
 }
 
+bool CrowdBroadphase::AskEachOther(const btBroadphaseProxy* proxy) const {
+    return InCrowd(proxy) &&
+           others_.m_sets[0].m_leaves + others_.m_sets[1].m_leaves < pairs_.getNumOverlappingPairs();
+}
+
+template <class F> void CrowdBroadphase::ForEachOther(F&& f) {
+    for (const btDbvt& tree : others_.m_sets) {
+        if (!tree.m_root) continue;
+        stack_.resize(0);
+        stack_.push_back(tree.m_root);
+        while (stack_.size() > 0) {
+            const btDbvtNode* node = stack_[stack_.size() - 1];
+            stack_.pop_back();
+            if (node->isinternal()) {
+                stack_.push_back(node->childs[0]);
+                stack_.push_back(node->childs[1]);
+            } else {
+                f(static_cast<btBroadphaseProxy*>(node->data));
+            }
+        }
+    }
+}
+
+void CrowdBroadphase::PairCache::cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) {
+    if (!broadphase.AskEachOther(proxy)) {
+        btHashedOverlappingPairCache::cleanProxyFromPairs(proxy, dispatcher);
+        return;
+    }
+    broadphase.ForEachOther([&](btBroadphaseProxy* other) {
+        if (btBroadphasePair* pair = findPair(proxy, other)) cleanOverlappingPair(*pair, dispatcher);
+    });
+}
+
+void CrowdBroadphase::PairCache::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy,
+                                                                       btDispatcher* dispatcher) {
+    if (!broadphase.AskEachOther(proxy)) {
+        btHashedOverlappingPairCache::removeOverlappingPairsContainingProxy(proxy, dispatcher);
+        return;
+    }
+    broadphase.ForEachOther(
+        [&](btBroadphaseProxy* other) { removeOverlappingPair(proxy, other, dispatcher); });
+}
+
 btBroadphaseProxy* CrowdBroadphase::createProxy(const btVector3& aabbMin, const btVector3& aabbMax,
                                                 int shapeType, void* userPtr, int collisionFilterGroup,
                                                 int collisionFilterMask, btDispatcher* dispatcher) {

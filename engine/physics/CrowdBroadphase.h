@@ -68,12 +68,30 @@ public:
     void printStats() override {}
 
 private:
+    // The world cleans a removed object's pairs before it removes the proxy, and the library's
+    // cache does both by walking every pair in the world, which makes unloading a lane cost the
+    // square of its coins. A crowd object's pairs are all with the others, one at most with each,
+    // so while the others are fewer than the pairs, each of those pairs is found by its hash.
+    class PairCache : public btHashedOverlappingPairCache {
+    public:
+        explicit PairCache(CrowdBroadphase& b) : broadphase(b) {}
+        void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override;
+        void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy,
+                                                   btDispatcher* dispatcher) override;
+
+    private:
+        CrowdBroadphase& broadphase;
+    };
+
+    // Whether a crowd proxy's pairs are found faster by asking for each of the others.
+    bool AskEachOther(const btBroadphaseProxy* proxy) const;
+    template <class F> void ForEachOther(F&& f);
     // Pairs between a tree's leaves and one leaf of another tree go straight into the cache.
     void SearchAcross(btDbvt& tree, btDbvtNode* leaf);
     void SearchOthers(btDbvtNode* crowdLeaf);
 
     // Declared first: the library's broadphase uses it until its own destructor has run.
-    btHashedOverlappingPairCache pairs_;
+    PairCache pairs_{*this};
     btDbvtBroadphase others_{&pairs_};
     btDbvt crowd_;
     uint32_t crowdLayers_ = 0;

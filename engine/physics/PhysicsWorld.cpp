@@ -119,8 +119,10 @@ public:
     // No motion states are used: this only notes who is awake, for the write-back and the boxes.
     void synchronizeMotionStates() override {
         awake.clear();
+        // The library's own list doubles as bodies join; keeping as much room here means coins laid
+        // one by one mid-round grow this list only when that one grows, not once per coin.
         const auto n = static_cast<size_t>(m_nonStaticRigidBodies.size());
-        if (awake.capacity() < n) awake.reserve(n);
+        if (awake.capacity() < n) awake.reserve(static_cast<size_t>(m_nonStaticRigidBodies.capacity()));
         for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
             if (m_nonStaticRigidBodies[i]->isActive()) awake.push_back(m_nonStaticRigidBodies[i]);
     }
@@ -1191,6 +1193,10 @@ void PhysicsWorld::PhysicsStep(float dt) {
 }
 
 // ---- queries --------------------------------------------------------------------------------
+
+int PhysicsWorld::pairCount() const {
+    return impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
+}
 
 bool PhysicsWorld::HitTriggers(QueryTriggerInteraction q) const {
     return q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_

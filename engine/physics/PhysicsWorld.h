@@ -76,6 +76,9 @@ public:
                  uint32_t layerMask, QueryTriggerInteraction triggers) const;
 
     int64_t stepCount() const { return stepCount_; }
+    // The pairs of objects whose boxes meet and that the layer matrix lets meet, as the broadphase keeps
+    // them.
+    int pairCount() const;
 
 private:
     friend class Collider;

@@ -10,6 +10,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Objects.h"
 #include "tests/engine/PhysicsFixture.h"
 
 using namespace Engine;
@@ -107,4 +108,24 @@ TEST_F(CrowdBroadphaseTest, AnObjectGivenAnotherLayerWhileSwitchedOffComesBackIn
         Settle();
         EXPECT_NEAR(moved->position().y, c.restsAt, 0.1f);
     }
+}
+
+TEST_F(CrowdBroadphaseTest, CoinsTakenAwayLeaveNoPairsBehind) {
+    Rigidbody* ball = Ball("Ball", {0, 0.5f, 0}, 0);
+    Settle();
+    const int before = world->pairCount();
+    std::vector<GameObject*> coins;
+    for (int i = 0; i < 20; ++i)
+        coins.push_back(
+            &Ball("Coin", {float(i % 5) * 0.8f - 1.6f, 0.5f + float(i / 5), 0.9f}, kCoin)->gameObject());
+    Settle();
+    ASSERT_GT(world->pairCount(), before + 19) << "each coin meets the floor, some the ball";
+    for (size_t i = 0; i < coins.size(); ++i)
+        i % 2 ? Objects::Destroy(coins[i]) : Objects::DestroyImmediate(coins[i]);
+    rt->Frame();
+    EXPECT_EQ(world->pairCount(), before);
+    const glm::vec3 at = ball->position();
+    Rigidbody* dropped = Ball("Dropped", {at.x, 3, at.z}, kCoin);
+    Settle();
+    EXPECT_NEAR(dropped->position().y, 1.5f, 0.1f) << "the world goes on as before";
 }
