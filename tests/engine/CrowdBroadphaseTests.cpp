@@ -27,14 +27,6 @@ protected:
         floor->transform().SetPosition({0, -0.5f, 0});
         floor->AddComponent<BoxCollider>()->SetSize({40, 1, 40});
     }
-    Rigidbody* Ball(const std::string& name, const glm::vec3& at, int layer) {
-        auto* go = GameObject::Create(name);
-        go->SetLayer(layer);
-        go->transform().SetPosition(at);
-        auto* rb = go->AddComponent<Rigidbody>();
-        go->AddComponent<SphereCollider>();
-        return rb;
-    }
     void Settle() { rt->RunFor(4.f); }
     static std::string FirstHitDown(float x) {
         RaycastHit hit;

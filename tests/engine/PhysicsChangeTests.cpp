@@ -48,14 +48,6 @@ protected:
         go->AddComponent<BoxCollider>()->SetSize({40, 1, 40});
         return go;
     }
-    Rigidbody* Ball(const std::string& name, const glm::vec3& at, int layer = 0) {
-        auto* go = GameObject::Create(name);
-        go->SetLayer(layer);
-        go->transform().SetPosition(at);
-        auto* rb = go->AddComponent<Rigidbody>();
-        go->AddComponent<SphereCollider>();
-        return rb;
-    }
     // Long enough for a dropped body to come to rest and fall asleep.
     void Settle() { rt->RunFor(4.f); }
     static bool Finds(const glm::vec3& at, const GameObject& go, uint32_t mask = Physics::kAllLayers) {

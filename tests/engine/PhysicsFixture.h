@@ -1,10 +1,14 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/physics/PhysicsTypes.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
+#include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
 #include "tests/engine/TestRuntime.h"
 
@@ -19,6 +23,16 @@ protected:
         Engine::RegisterPhysicsTypes();
         world = rt->AddSystem(std::make_unique<Engine::PhysicsWorld>());
         Engine::SceneManager::CreateScene("Test");
+    }
+
+    // A unit sphere body on `layer`, at `at`.
+    static Engine::Rigidbody* Ball(const std::string& name, const glm::vec3& at, int layer = 0) {
+        auto* go = Engine::GameObject::Create(name);
+        go->SetLayer(layer);
+        go->transform().SetPosition(at);
+        auto* rb = go->AddComponent<Engine::Rigidbody>();
+        go->AddComponent<Engine::SphereCollider>();
+        return rb;
     }
 
     std::unique_ptr<Engine::Runtime> rt;
