@@ -45,6 +45,11 @@ public:
             states_[slot] = OwnedState(new T(), StateDeleter{[](void* p) { delete static_cast<T*>(p); }});
         return *static_cast<T*>(states_[slot].get());
     }
+    // The state if it has been made, without making it (for code that may run as the run ends).
+    template <class T> T* FindState() const {
+        const size_t slot = SlotOf<T>();
+        return slot < states_.size() ? static_cast<T*>(states_[slot].get()) : nullptr;
+    }
 
     TimeState& clock() { return clock_; }
 

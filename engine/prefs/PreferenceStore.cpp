@@ -1,5 +1,7 @@
 #include "engine/prefs/PreferenceStore.h"
 
+#include "engine/prefs/SqliteMemory.h"
+
 #include <sqlite3.h>
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -502,6 +504,7 @@ std::string MoveAside(const std::string& path, std::string* error) {
 } // namespace
 
 std::unique_ptr<PreferenceStore> PreferenceStore::Open(const std::string& path) {
+    SqliteMemory::Install();
     bool onDisk = IsFilePath(path);
     std::error_code ec;
     if (onDisk) {

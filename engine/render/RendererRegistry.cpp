@@ -19,6 +19,22 @@ RendererRegistry::~RendererRegistry() {
         e.membership->registry = nullptr;
 }
 
+RendererRegistry::Membership::Membership() {
+    RendererRegistry* registry = Current();
+    if (!registry) return;
+    ++registry->members_;
+    std::vector<Entry>& entries = registry->entries_;
+    if (entries.capacity() < registry->members_)
+        entries.reserve(std::max(registry->members_, 2 * entries.capacity()));
+}
+
+// Looked up without being made: a component may outlive its run's registry, or die as it ends.
+RendererRegistry::Membership::~Membership() {
+    Context* context = Context::TryCurrent();
+    RendererRegistry* running = context ? context->FindState<RendererRegistry>() : nullptr;
+    if (running && running->members_ > 0) --running->members_;
+}
+
 RendererRegistry* RendererRegistry::Current() {
     Context* context = Context::TryCurrent();
     return context ? &context->State<RendererRegistry>() : nullptr;
@@ -39,7 +55,8 @@ void RendererRegistry::Join(Component& component, Membership& membership) {
         return;
     RendererRegistry* registry = Current();
     if (!registry) return;
-    membership = {registry, registry->entries_.size()};
+    membership.registry = registry;
+    membership.index = registry->entries_.size();
     registry->entries_.push_back({&component, kind, &membership});
 }
 
@@ -53,7 +70,8 @@ void RendererRegistry::Leave(Membership& membership) {
         entries[membership.index].membership->index = membership.index;
     }
     entries.pop_back();
-    membership = {};
+    membership.registry = nullptr;
+    membership.index = 0;
 }
 
 void RendererRegistry::SiblingTable::Clear() {

@@ -25,6 +25,13 @@ public:
     struct Membership {
         RendererRegistry* registry = nullptr;
         size_t index = 0;
+        // Made with its component, which may be switched on only much later (a pooled copy first
+        // used mid-round): the running registry makes room for it now, so joining never grows
+        // the list during play.
+        Membership();
+        ~Membership();
+        Membership(const Membership&) = delete;
+        Membership& operator=(const Membership&) = delete;
     };
 
     struct Drawables {
@@ -88,6 +95,8 @@ private:
     uint32_t SiblingIndex(const Transform& transform, const Scene& scene);
 
     std::vector<Entry> entries_;
+    // Memberships made while this registry runs and not yet gone: the most that can be listed.
+    size_t members_ = 0;
     Drawables drawables_;
     // Scratch for InSceneOrder, kept so a steady frame allocates little.
     std::vector<Scene*> scenes_;

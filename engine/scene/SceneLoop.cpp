@@ -1,5 +1,7 @@
 #include "engine/scene/SceneLoop.h"
 
+#include <iterator>
+
 #include "engine/core/HookCall.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/GameObject.h"
@@ -15,6 +17,16 @@ void SceneLoop::OnComponentEnabled(Component* c) {
         if (!(c->hookMissing_ & HookBit(static_cast<HookSlot>(slot)))) hooks_[slot].Add(c);
     if (!c->started_ && !c->startQueued_) {
         c->startQueued_ = true;
+        // The queue and the batch trade storage at every pass, so after a level's Starts the
+        // queue may hold the small one: a full queue moves into the batch's room (the batch is
+        // empty between passes) instead of growing while the larger room lies unused.
+        if (pendingStarts_.size() == pendingStarts_.capacity() && startBatch_.empty() &&
+            startBatch_.capacity() > pendingStarts_.size()) {
+            startBatch_.insert(startBatch_.end(), std::make_move_iterator(pendingStarts_.begin()),
+                               std::make_move_iterator(pendingStarts_.end()));
+            pendingStarts_.clear();
+            pendingStarts_.swap(startBatch_);
+        }
         pendingStarts_.emplace_back(c);
     }
 }

@@ -213,6 +213,11 @@ Transform* Transform::Find(const std::string& path) const {
     return const_cast<Transform*>(cur);
 }
 
+void Transform::ReserveChildren(size_t count) {
+    children_.reserve(count);
+    gameObject().ownedChildren_.reserve(count);
+}
+
 void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
     if (newParent == parent_) return;
     if (newParent && newParent->IsChildOf(this)) {

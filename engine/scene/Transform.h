@@ -93,6 +93,9 @@ public:
     int childCount() const { return static_cast<int>(children_.size()); }
     Transform* GetChild(int index) const { return children_.at(static_cast<size_t>(index)); }
     const std::vector<Transform*>& children() const { return children_; }
+    // Makes room for `count` children in all, so that parenting up to that many here allocates
+    // nothing: a parent that gathers pooled objects mid-round makes its room as it is set up.
+    void ReserveChildren(size_t count);
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
     // Finds a descendant by a "/"-separated path of names.

@@ -16,6 +16,9 @@ bool Button::Click() {
     return true;
 }
 
+// The click's calls are loaded by now; their copies' room is made here, with the UI.
+void Button::Awake() { onClick.MakeRoom(); }
+
 void Button::VisitFields(FieldVisitor& v) {
     v.Field("interactable", interactable);
     v.Field("onClick", onClick.persistentCalls);

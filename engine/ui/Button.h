@@ -16,6 +16,8 @@ public:
     // Runs onClick when the button is interactable; returns whether it ran.
     bool Click();
 
+    void Awake() override;
+
     void VisitFields(FieldVisitor& v) override;
 };
 

@@ -11,17 +11,30 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Transform.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/UiEventSystem.h"
+#include "engine/ui/UiRaycast.h"
 
 namespace Engine {
 namespace {
 // The enabled canvases of the running engine, and the scratch that orders them, kept from frame
-// to frame so drawing the UI does not allocate.
+// to frame so drawing the UI does not allocate. Made with the first canvas switched on, with
+// room for a game's worth of canvases, levels and scene roots: a headless run draws nothing, and
+// its first tap would otherwise grow them in the middle of a round.
 struct EnabledCanvases {
+    static constexpr size_t kCanvasRoom = 32;
+    static constexpr size_t kKeyRoom = 512;
+    static constexpr size_t kRootRoom = 256;
     struct Placed {
         Canvas* canvas;
         size_t keyStart;
         size_t keyLength;
     };
+    EnabledCanvases() {
+        list.reserve(kCanvasRoom);
+        placed.reserve(kCanvasRoom);
+        keys.reserve(kKeyRoom);
+        roots.reserve(kRootRoom);
+    }
     std::vector<Canvas*> list;
     std::vector<Placed> placed;
     std::vector<uint32_t> keys;
@@ -113,6 +126,9 @@ Canvas::~Canvas() { Forget(this); }
 void Canvas::OnEnable() {
     Forget(this);
     Context::Current().State<EnabledCanvases>().list.push_back(this);
+    // What a press looks through is made with the UI, not at the first press.
+    UiRaycast::MakeRoom();
+    UiEventSystem::MakeRoom();
 }
 
 void Canvas::OnDisable() { Forget(this); }

@@ -14,11 +14,15 @@ public:
 
     void AddListener(std::function<void()> listener) {
         listeners_.push_back(std::make_shared<const std::function<void()>>(std::move(listener)));
+        MakeRoom();
     }
     void RemoveAllListeners() { listeners_.clear(); }
     int listenerCount() const { return static_cast<int>(listeners_.size()); }
 
     void Invoke() const;
+    // Makes the storage an invoke copies this event's calls and listeners into, so that even its
+    // first invoke allocates nothing. A button calls it as it wakes; adding a listener does too.
+    void MakeRoom() const;
 
 private:
     // Shared, so an invoke holds on to the listeners it runs without copying what they capture.

@@ -19,6 +19,8 @@ struct HeldButton {
 // reads empty instead of dangling. A few fingers at most, kept in a list whose storage stays from
 // one press to the next.
 struct HeldButtons {
+    static constexpr size_t kFingers = 10;
+    HeldButtons() { byPointer.reserve(kFingers); }
     std::vector<HeldButton> byPointer;
 };
 
@@ -53,5 +55,7 @@ Button* UiEventSystem::Pressed(int pointerId) {
 }
 
 void UiEventSystem::CancelAll() { presses().clear(); }
+
+void UiEventSystem::MakeRoom() { presses(); }
 
 } // namespace Engine

@@ -17,6 +17,9 @@ public:
     static Button* Pressed(int pointerId = 0);
     // Forgets every press; a focus loss or a scene change drops them.
     static void CancelAll();
+    // Makes the list of held buttons, so the first press allocates nothing. A canvas switched on
+    // calls it.
+    static void MakeRoom();
 };
 
 } // namespace Engine

@@ -10,8 +10,11 @@
 namespace Engine {
 namespace {
 // Gameplay asks whether a held finger is over the UI every frame; the graphics it looks through
-// are gathered into storage kept from one question to the next.
+// are gathered into storage kept from one question to the next, made with room for a game's
+// whole UI before the first question.
 struct RaycastGraphics {
+    static constexpr size_t kGraphicsRoom = 1024;
+    RaycastGraphics() { list.reserve(kGraphicsRoom); }
     std::vector<Graphic*> list;
 };
 
@@ -25,6 +28,8 @@ bool TakesPointer(const Graphic& g, glm::vec2 p) {
     return g.raycastTarget && g.Contains(p) && CanvasGroup::Resolve(g.gameObject()).blocksRaycasts;
 }
 } // namespace
+
+void UiRaycast::MakeRoom() { Context::Current().State<RaycastGraphics>(); }
 
 std::vector<Graphic*> UiRaycast::RaycastAll(glm::vec2 screenPixel) {
     const std::vector<Graphic*>& drawn = Drawn();

@@ -21,6 +21,9 @@ public:
     // The button of the topmost graphic under the point (its own or an ancestor's), when that
     // button is interactable; a panel over a button shields it.
     static Button* ButtonAt(glm::vec2 screenPixel);
+    // Makes the storage the questions above gather into, so the first of them allocates nothing.
+    // A canvas switched on calls it.
+    static void MakeRoom();
 };
 
 } // namespace Engine

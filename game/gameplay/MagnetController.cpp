@@ -77,6 +77,8 @@ void MagnetController::Awake() {
     hits.reserve(256);
     catchObjects.reserve(256);
     CatchObjects.reserve(256);
+    // A catch puts everything the query found under the magnet.
+    transform().ReserveChildren(static_cast<size_t>(transform().childCount()) + hits.capacity());
 }
 
 void MagnetController::Start() {

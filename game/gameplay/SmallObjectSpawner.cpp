@@ -154,6 +154,11 @@ void SmallObjectSpawner::GetSpawnObjects(float level) {
     spawnDisposable.Dispose();
     int ticks = LaneTickCount(level);
     if (ticks <= 0) return;
+    // Every coin of the lane comes to rest under the lane's parent, and comes back to it after a
+    // catch; its room is made before the first is laid.
+    if (Engine::Transform* parent = collectableParent.Get())
+        parent->ReserveChildren(static_cast<size_t>(parent->childCount()) +
+                                static_cast<size_t>(ticks) * kLaneCoinsPerTick);
     // The run before this one was disposed above and never completes, so one record serves.
     laneRun = Run{};
     spawnDisposable =

@@ -7,6 +7,7 @@
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneLoop.h"
 #include "engine/scene/SceneManager.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -86,6 +87,28 @@ TEST_F(LifecycleTest, ComponentsWithoutPerFrameHooksLeaveTheLists) {
     EXPECT_EQ(rt->Loop().HookCount(HookSlot::Update), 0u);
     EXPECT_EQ(rt->Loop().HookCount(HookSlot::FixedUpdate), 0u);
     EXPECT_EQ(rt->Loop().HookCount(HookSlot::LateUpdate), 0u);
+}
+
+TEST_F(LifecycleTest, ObjectsSwitchedOnAfterALevelsStartsQueueTheirStartsWithoutAllocating) {
+    // A level's objects start in one batch; pooled copies switched on mid-round queue theirs after.
+    for (int i = 0; i < 64; ++i)
+        GameObject::Create("Level")->AddComponent<Quiet>();
+    std::vector<GameObject*> pooled;
+    for (int i = 0; i < 32; ++i) {
+        auto* go = GameObject::Create("Pooled");
+        go->SetActive(false);
+        go->AddComponent<Quiet>();
+        pooled.push_back(go);
+    }
+    rt->RunFrames(2);
+    long allocations = 0;
+    {
+        AllocationCount count;
+        for (GameObject* go : pooled)
+            go->SetActive(true);
+        allocations = count.allocations();
+    }
+    EXPECT_EQ(allocations, 0);
 }
 
 namespace {

@@ -27,6 +27,7 @@
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Transform.h"
+#include "tests/engine/AllocationCount.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -465,4 +466,40 @@ TEST_F(RendererTest, ModelsKeepTheirPiecesMaterialsAndNodes) {
             if (root.GetChild(i)->gameObject().name().starts_with("Dirt")) ++dirt;
         EXPECT_GE(dirt, 2) << name << " has separate dirt pieces";
     }
+}
+
+namespace {
+struct Busy : Engine::Component {
+    void Update() override {}
+};
+} // namespace
+
+TEST_F(RendererTest, PooledRenderersFirstSwitchedOnLateJoinWithoutAllocating) {
+    // Copies made inactive at set-up, as a pool makes them; their first switch-on comes in play.
+    std::vector<GameObject*> pooled;
+    for (int i = 0; i < 64; ++i) {
+        auto* go = GameObject::Create("Pooled");
+        go->SetActive(false);
+        go->AddComponent<MeshRenderer>();
+        pooled.push_back(go);
+    }
+    // The level: enough other components that the frame's own lists have their room.
+    std::vector<GameObject*> level;
+    for (int i = 0; i < 256; ++i) {
+        level.push_back(GameObject::Create("Level"));
+        level.back()->AddComponent<Busy>();
+    }
+    rt->RunFrames(2);
+    for (GameObject* go : level)
+        go->SetActive(false);
+    const size_t listed = RendererRegistry::Current()->size();
+    long allocations = 0;
+    {
+        AllocationCount count;
+        for (GameObject* go : pooled)
+            go->SetActive(true);
+        allocations = count.allocations();
+    }
+    EXPECT_EQ(RendererRegistry::Current()->size(), listed + 64);
+    EXPECT_EQ(allocations, 0);
 }

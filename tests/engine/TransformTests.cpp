@@ -358,3 +358,34 @@ TEST_F(TransformTest, MovingUnderAnInactiveParentDeactivatesInHierarchy) {
 }
 
 } // namespace
+
+TEST_F(TransformTest, AParentWithRoomMadeTakesChildrenWithoutAllocating) {
+    constexpr size_t kChildren = 32;
+    auto* lane = GameObject::Create("Lane");
+    auto* magnet = GameObject::Create("Magnet");
+    std::vector<GameObject*> coins;
+    for (size_t i = 0; i < kChildren; ++i) {
+        coins.push_back(GameObject::Create("Coin" + std::to_string(i)));
+        coins.back()->transform().SetParent(&lane->transform(), true);
+    }
+    magnet->transform().ReserveChildren(kChildren);
+    long allocations = 0;
+    {
+        AllocationCount count;
+        for (GameObject* coin : coins)
+            coin->transform().SetParent(&magnet->transform(), true);
+        for (GameObject* coin : coins)
+            coin->transform().SetParent(&lane->transform(), true);
+        for (GameObject* coin : coins)
+            coin->transform().SetParent(&magnet->transform(), true);
+        allocations = count.allocations();
+    }
+    EXPECT_EQ(allocations, 0);
+    ASSERT_EQ(magnet->transform().childCount(), int(kChildren));
+    EXPECT_EQ(lane->transform().childCount(), 0);
+    for (size_t i = 0; i < kChildren; ++i)
+        EXPECT_EQ(magnet->transform().GetChild(int(i)), &coins[i]->transform());
+    // The children are the magnet's to own: it takes them with it.
+    Objects::DestroyImmediate(magnet);
+    EXPECT_EQ(Objects::Find("Coin0"), nullptr);
+}

@@ -490,6 +490,27 @@ TEST_F(UiTest, AClickRunsTheListenersItStartedWithAndAWarmTapAllocatesNothing) {
     EXPECT_EQ(probe->score, 15);
 }
 
+TEST_F(UiTest, TheFirstTapOnALoadedUiAllocatesNothing) {
+    // A headless run draws nothing, so the first tap is the first time anything looks through the
+    // canvases: what it gathers into, the held buttons and the click's copies are made at load.
+    rt->Scenes().LoadNow("UiFixture", LoadSceneMode::Single);
+    rt->RunFrames(2);
+    auto* probe = Objects::FindObjectOfType<UiProbe>();
+    probe->notes.reserve(8);
+    const glm::vec2 on{540, 960};
+    long allocations = 0;
+    {
+        AllocationCount count;
+        EXPECT_TRUE(UiRaycast::IsPointerOverUI(on));
+        UiEventSystem::PointerDown(on);
+        EXPECT_NE(UiEventSystem::PointerUp(on), nullptr);
+        allocations = count.allocations();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(probe->score, 5) << "the click ran its calls";
+    EXPECT_EQ(probe->notes, (std::vector<std::string>{"shop"}));
+}
+
 TEST_F(UiTest, ACallThatLeadsNowhereIsReported) {
     SceneManager::CreateScene("Test");
     auto* go = GameObject::Create("Target");
