@@ -58,8 +58,8 @@ Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
 
 // Every registered body or collider, parked ones too, may be on its change list at once; the
 // room is made as they join, so a transform moved mid-round never grows the list.
-template <class T> void MakeRoomFor(std::vector<T*>& changed, size_t registered) {
-    if (changed.capacity() < registered) changed.reserve(std::max(registered, 2 * changed.capacity()));
+template <class T> void MakeRoomFor(std::vector<T>& list, size_t registered) {
+    if (list.capacity() < registered) list.reserve(std::max(registered, 2 * list.capacity()));
 }
 
 // The collision matrix, applied when the broadphase first sees two objects' boxes meet, so a
@@ -144,6 +144,28 @@ public:
         btSoftBodyArray& ropes = getSoftBodyArray();
         for (int i = 0; i < ropes.size(); ++i)
             updateSingleAabb(ropes[i]);
+    }
+    // A parked object keeps its proxy (without bits, so it meets nothing) but leaves the lists
+    // the library walks at every step, where it would still cost its share of the islands' sort
+    // and of every pass over the bodies: a pool's copies waiting in the world cost nothing. The
+    // lists keep their room, so putting it back allocates nothing. An object off the lists has
+    // no place in them (-1), which the library's own removal takes for "not there".
+    void Shelve(btCollisionObject* o) {
+        const int i = o->getWorldArrayIndex();
+        if (i < 0 || i >= m_collisionObjects.size() || m_collisionObjects[i] != o) return;
+        btCollisionObject* last = m_collisionObjects[m_collisionObjects.size() - 1];
+        m_collisionObjects[i] = last;
+        last->setWorldArrayIndex(i);
+        m_collisionObjects.pop_back();
+        o->setWorldArrayIndex(-1);
+        if (auto* body = btRigidBody::upcast(o)) m_nonStaticRigidBodies.remove(body);
+    }
+    void Unshelve(btCollisionObject* o) {
+        if (o->getWorldArrayIndex() >= 0) return;
+        o->setWorldArrayIndex(m_collisionObjects.size());
+        m_collisionObjects.push_back(o);
+        auto* body = btRigidBody::upcast(o);
+        if (body && !body->isStaticObject()) m_nonStaticRigidBodies.push_back(body);
     }
     // The broadphase moves a proxy whose box went unset for a step from its tree of moving proxies
     // to one of resting ones, and back when the box is set again, which allocates a node. Resting
@@ -354,11 +376,13 @@ void PhysicsWorld::Enter(btCollisionObject* o) const {
     // The group is a signed int in the library; the layer's bit is carried through as is.
     auto layer = static_cast<size_t>(o->getUserIndex());
     int group = static_cast<int>(1u << layer), mask = static_cast<int>(masks_[layer]);
-    if (Parked(o)) group = mask = 0;
+    const bool parked = Parked(o);
+    if (parked) group = mask = 0;
     if (auto* body = btRigidBody::upcast(o))
         impl_->world.addRigidBody(body, group, mask);
     else
         impl_->world.addCollisionObject(o, group, mask);
+    if (parked) impl_->world.Shelve(o);
 }
 
 void PhysicsWorld::SetFilterBits(btCollisionObject* o) {
@@ -401,12 +425,46 @@ void PhysicsWorld::Unpend(Collider* c) {
 
 // ---- registration -------------------------------------------------------------------------
 
+// Everything registered may be switched on, woken or listed in the same step: the lists get their
+// room as objects join (a pool's copies join once, at start-up) so that a round that takes copies
+// out of a pool, and the steps that follow, allocate nothing.
+void PhysicsWorld::MakeRoomForColliders() {
+    const size_t registered = colliders_.size() + parkedColliders_.size();
+    MakeRoomFor(dirtyColliders_, registered);
+    MakeRoomFor(colliders_, registered);
+    MakeRoomFor(parkedColliders_, registered);
+    MakeRoomForSearches();
+    if (triggerCount_ == 0) return;
+    // A trigger pair needs a trigger and another collider. A trigger over the whole lane and one
+    // on the magnet can each touch every coin at once; more than a few such is not how scenes are made.
+    const size_t pairs = registered * static_cast<size_t>(std::min(triggerCount_, 4));
+    MakeRoomFor(touching_, pairs);
+    MakeRoomFor(touchingBefore_, pairs);
+    MakeRoomFor(pendingTriggers_, pairs);
+}
+
+void PhysicsWorld::MakeRoomForBodies() {
+    const size_t registered = bodies_.size() + parkedBodies_.size();
+    MakeRoomFor(dirtyBodies_, registered);
+    MakeRoomFor(bodies_, registered);
+    MakeRoomFor(parkedBodies_, registered);
+    MakeRoomFor(impl_->world.awake, registered);
+    MakeRoomForSearches();
+}
+
+void PhysicsWorld::MakeRoomForSearches() {
+    // A walk down a broadphase tree holds at most one node per level and two more, and a tree is
+    // never deeper than it has objects (a pool's copies waiting on one spot make a deep one).
+    MakeRoomFor(impl_->stack, colliders_.size() + parkedColliders_.size() + bodies_.size() +
+                                  parkedBodies_.size() + ropes_.size() + 2);
+}
+
 void PhysicsWorld::AddCollider(Collider* c) {
     if (c->isTrigger_) ++triggerCount_;
     c->world_ = this;
     c->slot_ = colliders_.size();
     colliders_.push_back(c);
-    MakeRoomFor(dirtyColliders_, colliders_.size() + parkedColliders_.size());
+    MakeRoomForColliders();
     c->layer_ = std::clamp(c->gameObject().layer(), 0, 31);
     c->seenVersion_ = c->transform().version();
     Watch(c);
@@ -444,7 +502,7 @@ void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
     rb->world_ = this;
     rb->slot_ = bodies_.size();
     bodies_.push_back(rb);
-    MakeRoomFor(dirtyBodies_, bodies_.size() + parkedBodies_.size());
+    MakeRoomForBodies();
     ListBodyOn(rb);
     Transform& t = rb->transform();
     btRigidBody::btRigidBodyConstructionInfo info(0.f, nullptr, &impl_->emptyShape);
@@ -816,6 +874,7 @@ bool ReturnsWith(const Collider* c, const Rigidbody* rb) {
 void PhysicsWorld::Reseek(btCollisionObject* o) {
     btBroadphaseProxy* proxy = o->getBroadphaseHandle();
     if (!proxy) return;
+    impl_->world.Unshelve(o);
     impl_->world.updateSingleAabb(o);
     // Its pairs went when it was parked, and a box that has not moved is not searched from again:
     // without a search it would sink through the floor it was put back on.
@@ -828,6 +887,7 @@ void PhysicsWorld::Withdraw(btCollisionObject* o) {
     if (btBroadphaseProxy* proxy = o->getBroadphaseHandle()) {
         SetFilterBits(o);
         DropPairsOf(proxy);
+        impl_->world.Shelve(o);
     }
 }
 

@@ -145,6 +145,9 @@ private:
     void EvictCollider(Collider* c);
     void Withdraw(btCollisionObject* o);
     void DropPairsOf(btBroadphaseProxy* proxy);
+    void MakeRoomForColliders();
+    void MakeRoomForBodies();
+    void MakeRoomForSearches();
     // Brings a parked object's box up to date and finds its pairs again as it comes back.
     void Reseek(btCollisionObject* o);
     // Bodies and scenery made since the last step enter the library's world together, each once and

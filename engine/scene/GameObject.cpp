@@ -1,6 +1,8 @@
 #include "engine/scene/GameObject.h"
 
 #include <algorithm>
+#include <deque>
+#include <vector>
 
 #include "engine/core/HookCall.h"
 #include "engine/core/TypeRegistry.h"
@@ -108,9 +110,35 @@ void GameObject::RefreshActivation(bool parentActive) {
     }
 }
 
-std::vector<GameObject*> GameObject::Subtree() {
-    std::vector<GameObject*> dfs;
-    std::vector<GameObject*> stack{this};
+namespace {
+// The lists a destroy walks. Its hooks may destroy other objects, so each level of nesting has a
+// list of its own (a deque, whose lists stay put as it grows); all keep their room, so taking down
+// a scene during play allocates no lists.
+struct DestroyLists {
+    std::deque<std::vector<GameObject*>> subtrees;
+    std::vector<GameObject*> stack;
+    size_t depth = 0;
+};
+thread_local DestroyLists destroyLists;
+
+struct NestedSubtree {
+    std::vector<GameObject*>& list;
+    NestedSubtree() : list(Take()) {}
+    ~NestedSubtree() { --destroyLists.depth; }
+    NestedSubtree(const NestedSubtree&) = delete;
+    NestedSubtree& operator=(const NestedSubtree&) = delete;
+    static std::vector<GameObject*>& Take() {
+        if (destroyLists.subtrees.size() <= destroyLists.depth) destroyLists.subtrees.emplace_back();
+        auto& list = destroyLists.subtrees[destroyLists.depth++];
+        list.clear();
+        return list;
+    }
+};
+} // namespace
+
+void GameObject::CollectSubtree(std::vector<GameObject*>& dfs, std::vector<GameObject*>& stack) {
+    stack.clear();
+    stack.push_back(this);
     while (!stack.empty()) {
         GameObject* g = stack.back();
         stack.pop_back();
@@ -118,6 +146,11 @@ std::vector<GameObject*> GameObject::Subtree() {
         for (auto it = g->ownedChildren_.rbegin(); it != g->ownedChildren_.rend(); ++it)
             stack.push_back(it->get());
     }
+}
+
+std::vector<GameObject*> GameObject::Subtree() {
+    std::vector<GameObject*> dfs, stack;
+    CollectSubtree(dfs, stack);
     return dfs;
 }
 
@@ -130,7 +163,9 @@ void GameObject::SetSceneRecursive(Scene* scene) {
 void GameObject::DestroyNow() {
     if (destroying_) return;
     destroying_ = true;
-    auto subtree = Subtree();
+    NestedSubtree nested;
+    std::vector<GameObject*>& subtree = nested.list;
+    CollectSubtree(subtree, destroyLists.stack);
     // Disable everything first, then OnDestroy, so no hook sees a half-destroyed sibling.
     for (GameObject* g : subtree) {
         for (auto& c : g->components_) {

@@ -77,6 +77,8 @@ public:
 
     // Every object below this one, depth-first, this one first.
     std::vector<GameObject*> Subtree();
+    // The same into `dfs`, walking with `stack`; both keep their room.
+    void CollectSubtree(std::vector<GameObject*>& dfs, std::vector<GameObject*>& stack);
     // Calls visit(GameObject&) on the same objects in the same order, walking the tree where it
     // stands, so nothing is allocated. Children a visit adds are visited too; a visit must not
     // take objects out of the subtree.

@@ -1,7 +1,9 @@
 #include "engine/scene/SceneManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <string_view>
 
 #include "engine/core/Context.h"
 #include "engine/core/FileError.h"
@@ -15,15 +17,21 @@ namespace Engine {
 namespace {
 constexpr const char* kFileEnding = ".json";
 
-bool EndsWith(const std::string& s, const std::string& end) {
-    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+bool EndsWith(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
 }
 
-std::string NameOf(const std::string& buildPath) {
-    std::string leaf = buildPath.substr(buildPath.rfind('/') + 1);
-    auto dot = leaf.find('.');
-    return dot == std::string::npos ? leaf : leaf.substr(0, dot);
+std::string_view NameViewOf(std::string_view buildPath) {
+    std::string_view leaf = buildPath.substr(buildPath.rfind('/') + 1);
+    return leaf.substr(0, leaf.find('.'));
 }
+
+std::string NameOf(const std::string& buildPath) { return std::string(NameViewOf(buildPath)); }
+
+const std::string kNoScene;
+// Operations handed out and not held by their callers any more are given out again, so that a
+// scene's unload queued during play allocates nothing.
+constexpr size_t kKeptOperations = 8;
 } // namespace
 
 SceneManager& SceneManager::Current() { return *Context::Current().Get<SceneManager>(); }
@@ -52,17 +60,18 @@ SceneManager::SceneManager(std::vector<std::string> assetRoots) : assetRoots_(st
 
 SceneManager::~SceneManager() { UnloadAll(); }
 
-std::string SceneManager::ResolveBuildPath(const std::string& nameOrPath) const {
-    std::string p = nameOrPath;
-    if (EndsWith(p, kFileEnding)) p = p.substr(0, p.size() - std::string(kFileEnding).size());
+const std::string& SceneManager::ResolveBuildPath(const std::string& nameOrPath) const {
+    std::string_view p = nameOrPath;
+    const std::string_view ending = kFileEnding;
+    if (EndsWith(p, ending)) p.remove_suffix(ending.size());
     for (auto& b : buildScenes_)
         if (b == p) return b;
     for (auto& b : buildScenes_)
-        if (NameOf(b) == p) return b;
+        if (NameViewOf(b) == p) return b;
     // A full file path of a build scene.
     for (size_t i = 0; i < buildFiles_.size(); ++i)
         if (buildFiles_[i] == nameOrPath) return buildScenes_[i];
-    return "";
+    return kNoScene;
 }
 
 void SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode) {
@@ -80,8 +89,9 @@ std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string
 
 std::shared_ptr<AsyncOperation> SceneManager::Queue(bool load, const std::string& nameOrPath,
                                                     LoadSceneMode mode) {
-    auto op = std::make_shared<AsyncOperation>();
-    Pending p{load, nameOrPath, mode, op};
+    std::shared_ptr<AsyncOperation> op = NewOperation();
+    // An unload finds its scene now; only a load needs the name later.
+    Pending p{load, load ? nameOrPath : std::string(), mode, op};
     p.framesLeft = load ? loadLatencyFrames_ : 0;
     if (!load) {
         p.target = GetSceneByPath(ResolveBuildPath(nameOrPath));
@@ -102,10 +112,23 @@ std::shared_ptr<AsyncOperation> SceneManager::Queue(bool load, const std::string
     return op;
 }
 
+std::shared_ptr<AsyncOperation> SceneManager::NewOperation() {
+    for (auto& kept : operations_)
+        if (kept.use_count() == 1) {
+            *kept = AsyncOperation();
+            return kept;
+        }
+    auto op = std::make_shared<AsyncOperation>();
+    if (operations_.size() < kKeptOperations) operations_.push_back(op);
+    return op;
+}
+
 void SceneManager::ProcessPending() {
-    // Work queued by the scenes loaded here waits for the next frame.
-    auto batch = std::move(pending_);
-    pending_.clear();
+    // Work queued by the scenes loaded here waits for the next frame. The two lists trade places
+    // and keep their room.
+    std::vector<Pending>& batch = batch_;
+    batch.clear();
+    batch.swap(pending_);
     for (auto& p : batch) {
         if (p.load && p.framesLeft > 0) {
             --p.framesLeft;
@@ -129,6 +152,7 @@ void SceneManager::ProcessPending() {
         }
         p.op->done_ = true;
     }
+    batch.clear();
 }
 
 Scene* SceneManager::LoadNow(const std::string& nameOrPath, LoadSceneMode mode) {
@@ -168,7 +192,10 @@ void SceneManager::DoUnload(Scene* scene) {
     while (!scene->roots_.empty())
         scene->roots_.back()->DestroyNow();
     scene->loaded_ = false;
-    Log::Info("Scene unloaded: " + scene->name());
+    // Written into a line of its own: a level's loader goes away during play.
+    char line[192];
+    const int n = std::snprintf(line, sizeof line, "Scene unloaded: %s", scene->name().c_str());
+    Log::Info(std::string_view(line, static_cast<size_t>(std::clamp(n, 0, int(sizeof line) - 1))));
     auto owned = std::move(*it);
     scenes_.erase(it);
     if (active_ == scene) active_ = scenes_.empty() ? nullptr : scenes_.front().get();

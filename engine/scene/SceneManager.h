@@ -23,7 +23,7 @@ public:
     // The build list: every scene file under the asset folder's "Scenes", as build paths.
     const std::vector<std::string>& buildScenes() const { return buildScenes_; }
     // The build path for a name or path; "" when no such scene is in the build.
-    std::string ResolveBuildPath(const std::string& nameOrPath) const;
+    const std::string& ResolveBuildPath(const std::string& nameOrPath) const;
 
     static void LoadScene(const std::string& nameOrPath, LoadSceneMode mode = LoadSceneMode::Single);
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& nameOrPath,
@@ -69,12 +69,15 @@ private:
     Scene* DoLoad(const std::string& buildPath, LoadSceneMode mode);
     void DoUnload(Scene* scene);
     std::shared_ptr<AsyncOperation> Queue(bool load, const std::string& nameOrPath, LoadSceneMode mode);
+    std::shared_ptr<AsyncOperation> NewOperation();
 
     std::vector<std::string> assetRoots_;
     std::vector<std::string> buildFiles_;
     std::vector<std::string> buildScenes_;
     std::vector<std::unique_ptr<Scene>> scenes_;
     std::vector<Pending> pending_;
+    std::vector<Pending> batch_;
+    std::vector<std::shared_ptr<AsyncOperation>> operations_;
     Scene* active_ = nullptr;
     int nextHandle_ = 1;
     int loadLatencyFrames_ = 0;

@@ -7,6 +7,11 @@
 #include "game/levels/LevelManager.h"
 
 namespace Orvo::Managers::Scene {
+namespace {
+// Made before the game starts, for the whole run: the loader's unload comes during play, and the
+// name is too long to be held without the heap.
+const std::string kLoaderScene = "LevelLoaderScene";
+} // namespace
 
 void LevelLoader::VisitFields(Engine::FieldVisitor& v) { v.Field("levelManager", levelManager); }
 
@@ -45,7 +50,7 @@ Engine::Routine LevelLoader::UnloadRoutine() {
     co_await Engine::WaitForSeconds{1.0f};
     while (loadsInFlight > 0)
         co_await Engine::NextFrame{};
-    Engine::SceneManager::UnloadSceneAsync("LevelLoaderScene");
+    Engine::SceneManager::UnloadSceneAsync(kLoaderScene);
     Events::EventRunner::LoadSceneFinish();
 }
 

@@ -71,6 +71,18 @@ void PoolingManager::Initialize() {
                   false);
 }
 
+void PoolingManager::Start() {
+    // Initialize makes the copies while the manager scene is still coming in, so none has woken.
+    // A waiting copy that is switched off goes back to no queue twice.
+    for (auto& [id, queue] : objectPools)
+        queue.ForEach([](const Engine::Ref<GameObject>& ref) {
+            GameObject* copy = ref.Get();
+            if (!copy || copy->activeSelf()) return;
+            copy->SetActive(true);
+            copy->SetActive(false);
+        });
+}
+
 GameObject* PoolingManager::TakeWaiting(PoolID poolId) {
     auto& queue = objectPools[poolId];
     while (!queue.empty()) {

@@ -72,6 +72,11 @@ public:
     // Copies moved away from `poolParent` since the last reset, in the order reported.
     std::vector<PoolElement*> ParentsChangedPoolObjects() const;
 
+    // Wakes every waiting copy once, the first time the pool's object is live: a copy's parts set
+    // themselves up (physics bodies, materials, particle storage) here, not mid-round the first
+    // time a copy is handed out.
+    void Start() override;
+
     void VisitFields(Engine::FieldVisitor& v) override;
 
 private:

@@ -111,6 +111,29 @@ TEST_F(LifecycleTest, ObjectsSwitchedOnAfterALevelsStartsQueueTheirStartsWithout
     EXPECT_EQ(allocations, 0);
 }
 
+TEST_F(LifecycleTest, AnUnloadQueuedDuringPlayAllocatesNothingOnceTheListsHaveGrown) {
+    // A level's loader scene takes itself away during play; this one holds a small tree.
+    const std::string name = "A loader scene of some length";
+    long allocations = -1;
+    for (int round = 0; round < 3; ++round) {
+        Scene* scene = SceneManager::CreateScene(name);
+        SceneManager::SetActiveScene(scene);
+        for (int i = 0; i < 3; ++i) {
+            auto* root = GameObject::Create("Root");
+            root->AddComponent<Quiet>();
+            GameObject::Create("Child")->transform().SetParent(&root->transform());
+        }
+        rt->RunFrames(2);
+        AllocationCount count;
+        auto op = SceneManager::UnloadSceneAsync(name);
+        rt->Frame();
+        allocations = count.allocations();
+        EXPECT_TRUE(op->isDone());
+        EXPECT_EQ(SceneManager::GetSceneByName(name), nullptr);
+    }
+    EXPECT_EQ(allocations, 0);
+}
+
 namespace {
 struct QuitListener : Component {
     static inline int quits = 0;

@@ -19,6 +19,7 @@
 #include "engine/ui/Image.h"
 #include "game/core/EventRunner.h"
 #include "game/core/MainManager.h"
+#include "game/gameplay/Collectable.h"
 #include "game/pooling/PoolElement.h"
 #include "game/pooling/PoolingManager.h"
 #include "tests/engine/TestRuntime.h"
@@ -265,3 +266,24 @@ TEST(PoolingData, TheGamesPoolsStandInPoolIdOrderAndBuildFromTheirTemplates) {
 }
 
 } // namespace
+
+// The game's own pools: by the time a level is in, every waiting coin has set itself up (its
+// parts found, its body in the physics world), so the first time a round hands one out costs
+// nothing; the copies still wait switched off, each queued once, in the order they were made.
+TEST(PoolWarmUp, WaitingCopiesHaveWokenOnceTheLevelIsIn) {
+    GameHarness game;
+    ASSERT_TRUE(game.Boot());
+    PoolingManager* pool = Orvo::Managers::MainManager::Instance()->PoolingManager();
+    ASSERT_NE(pool, nullptr);
+    auto waiting = pool->Waiting(PoolID::Coin);
+    ASSERT_FALSE(waiting.empty());
+    std::vector<GameObject*> unique(waiting);
+    std::sort(unique.begin(), unique.end());
+    EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << "a copy queued twice";
+    for (GameObject* copy : waiting) {
+        EXPECT_FALSE(copy->activeSelf());
+        auto* coin = copy->GetComponent<Orvo::Tidewick::Collectable>();
+        ASSERT_NE(coin, nullptr);
+        EXPECT_NE(coin->MyCollider(), nullptr) << copy->name() << " has not woken";
+    }
+}
