@@ -84,6 +84,9 @@ struct LayerFilter : btOverlapFilterCallback {
     }
 };
 
+// Where parked objects' boxes wait, far from any scene.
+constexpr btScalar kNowhere = 1e6f;
+
 // The library refreshes every moving box at the start of a step. We refresh them right after the
 // step instead, so that queries between steps see where bodies are now, and skip the repeat. Only
 // what is awake is refreshed: resting boxes cannot have changed, and whatever code moves gets its
@@ -97,6 +100,8 @@ public:
     // The bodies awake at the end of the last step, gathered in the pass the library makes over
     // its bodies anyway; its storage is kept.
     std::vector<btRigidBody*> awake;
+    // How many objects were parked so far, to spread their boxes.
+    uint32_t shelved = 0;
 
     // A resting body has no speed to damp or integrate (the library zeroes it as the body falls
     // asleep); only moving ones are predicted, then the ropes as the library does.
@@ -158,14 +163,58 @@ public:
         last->setWorldArrayIndex(i);
         m_collisionObjects.pop_back();
         o->setWorldArrayIndex(-1);
-        if (auto* body = btRigidBody::upcast(o)) m_nonStaticRigidBodies.remove(body);
+        if (auto* body = btRigidBody::upcast(o)) TakeOutOfBodies(body);
+        // Its box goes far out of the way: a pool's copies wait in a heap where they were left,
+        // often where play goes on, and every search there would walk the heap only to refuse it.
+        // Out there each gets a cell of a grid of its own, in turn: boxes on one spot make the
+        // tree a chain that every insertion walks down. Coming back sets the box it has then.
+        if (btBroadphaseProxy* proxy = o->getBroadphaseHandle()) {
+            const uint32_t k = shelved++;
+            const btVector3 cell(kNowhere + btScalar(k % 32) * 2, kNowhere + btScalar(k / 32 % 32) * 2,
+                                 kNowhere + btScalar(k / 1024 % 32) * 2);
+            m_broadphasePairCache->setAabb(proxy, cell, cell + btVector3(1, 1, 1), m_dispatcher1);
+        }
     }
     void Unshelve(btCollisionObject* o) {
         if (o->getWorldArrayIndex() >= 0) return;
         o->setWorldArrayIndex(m_collisionObjects.size());
         m_collisionObjects.push_back(o);
         auto* body = btRigidBody::upcast(o);
-        if (body && !body->isStaticObject()) m_nonStaticRigidBodies.push_back(body);
+        if (body && !body->isStaticObject()) PutInBodies(body);
+    }
+    // The library finds a body in its list of moving bodies by walking the list; here each
+    // body keeps its place in the list (its third user index), so taking one out of a list of
+    // thousands, as a scene's unload or a pool does, costs the same as out of a few.
+    void addRigidBody(btRigidBody* body) override {
+        btSoftRigidDynamicsWorld::addRigidBody(body);
+        NoteAdded(body);
+    }
+    void addRigidBody(btRigidBody* body, int group, int mask) override {
+        btSoftRigidDynamicsWorld::addRigidBody(body, group, mask);
+        NoteAdded(body);
+    }
+    void removeRigidBody(btRigidBody* body) override {
+        TakeOutOfBodies(body);
+        btCollisionWorld::removeCollisionObject(body);
+    }
+    void NoteAdded(btRigidBody* body) {
+        const int last = m_nonStaticRigidBodies.size() - 1;
+        body->setUserIndex3(last >= 0 && m_nonStaticRigidBodies[last] == body ? last : -1);
+    }
+    void PutInBodies(btRigidBody* body) {
+        body->setUserIndex3(m_nonStaticRigidBodies.size());
+        m_nonStaticRigidBodies.push_back(body);
+    }
+    void TakeOutOfBodies(btRigidBody* body) {
+        int i = body->getUserIndex3();
+        if (i < 0 || i >= m_nonStaticRigidBodies.size() || m_nonStaticRigidBodies[i] != body)
+            i = m_nonStaticRigidBodies.findLinearSearch(body);
+        if (i >= m_nonStaticRigidBodies.size()) return;
+        const int last = m_nonStaticRigidBodies.size() - 1;
+        m_nonStaticRigidBodies.swap(i, last);
+        m_nonStaticRigidBodies[i]->setUserIndex3(i);
+        m_nonStaticRigidBodies.pop_back();
+        body->setUserIndex3(-1);
     }
     // The broadphase moves a proxy whose box went unset for a step from its tree of moving proxies
     // to one of resting ones, and back when the box is set again, which allocates a node. Resting
