@@ -22,6 +22,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "tests/engine/StoreFolder.h"
+
 namespace fs = std::filesystem;
 using Engine::PreferenceStore;
 
@@ -70,22 +72,9 @@ private:
     std::optional<std::string> saved;
 };
 
-class PreferenceStoreTest : public ::testing::Test {
+class PreferenceStoreTest : public StoreFolder<::testing::Test> {
 protected:
-    void SetUp() override {
-        savedSink = PreferenceStore::WarningSink();
-        PreferenceStore::WarningSink() = [this](const std::string& text) { warnings.push_back(text); };
-        std::random_device random;
-        dir = fs::temp_directory_path() /
-              ("tidewick-prefs-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-        fs::create_directories(dir);
-    }
-
-    void TearDown() override {
-        PreferenceStore::WarningSink() = savedSink;
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    PreferenceStoreTest() : StoreFolder("tidewick-prefs-") {}
 
     std::string PathOf(const std::string& name) const { return (dir / name).string(); }
 
@@ -125,10 +114,6 @@ protected:
         EXPECT_EQ(reopened->GetInt("Level"), 3);
         EXPECT_EQ(reopened->GetString("LevelList"), "{\"levels\":[3,1,2]}");
     }
-
-    fs::path dir;
-    std::vector<std::string> warnings;
-    PreferenceStore::WarningFunction savedSink;
 };
 
 TEST_F(PreferenceStoreTest, IntsRoundTripWithAndWithoutDefaults) {

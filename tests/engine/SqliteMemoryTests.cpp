@@ -15,6 +15,7 @@
 
 #include "engine/prefs/PreferenceStore.h"
 #include "tests/engine/AllocationCount.h"
+#include "tests/engine/StoreFolder.h"
 
 namespace fs = std::filesystem;
 using Engine::PreferenceStore;
@@ -117,24 +118,9 @@ TEST(SqliteMemory, BlocksStayApartAcrossThreads) {
 
 // Once a store has made its first writes, a write takes nothing from the heap: neither through
 // operator new nor, for SQLite, from the system.
-class WarmWrite : public ::testing::TestWithParam<bool> {
+class WarmWrite : public StoreFolder<::testing::TestWithParam<bool>> {
 protected:
-    void SetUp() override {
-        savedSink = PreferenceStore::WarningSink();
-        PreferenceStore::WarningSink() = [this](const std::string& text) { warnings.push_back(text); };
-        std::random_device random;
-        dir = fs::temp_directory_path() /
-              ("tidewick-sqlite-memory-" + std::to_string(getpid()) + "-" + std::to_string(random()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override {
-        PreferenceStore::WarningSink() = savedSink;
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    fs::path dir;
-    PreferenceStore::WarningFunction savedSink;
-    std::vector<std::string> warnings;
+    WarmWrite() : StoreFolder("tidewick-sqlite-memory-") {}
 };
 
 TEST_P(WarmWrite, AllocatesNothing) {
