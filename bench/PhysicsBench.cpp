@@ -535,6 +535,29 @@ BENCHMARK(BM_PoolCycle)
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(2000);
 
+// A pool's copies wait parked in the world; they should cost a step nothing. 100 coins in play and
+// `range(0)` more parked: the step should take as long with 6,300 parked as with none.
+void BM_StepWithParked(benchmark::State& state) {
+    EngineWorld w;
+    const int parked = int(state.range(0));
+    Scene* scene = BuildEngineScene(*w.world, 100 + parked);
+    int n = 0;
+    for (GameObject* g : scene->GetRootGameObjects())
+        if (g->name() == "Coin" && n++ >= 100) g->SetActive(false);
+    for (int i = 0; i < kWarmupSteps; ++i)
+        w.world->PhysicsStep(kStep);
+    long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
+    for (auto _ : state)
+        w.world->PhysicsStep(kStep);
+    ReportAllocs(state, heap, phys);
+}
+BENCHMARK(BM_StepWithParked)
+    ->ArgName("parked")
+    ->Arg(0)
+    ->Arg(6300)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(500);
+
 // ---- many colliders in one scene file -----------------------------------------------------------
 
 // N one-metre boxes 1.5 m apart on a square grid, loaded from a scene file: `range(1)` 0 puts them
