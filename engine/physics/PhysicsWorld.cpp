@@ -206,8 +206,10 @@ public:
         m_nonStaticRigidBodies.push_back(body);
     }
     void TakeOutOfBodies(btRigidBody* body) {
+        // No place: static, parked, or never added.
         int i = body->getUserIndex3();
-        if (i < 0 || i >= m_nonStaticRigidBodies.size() || m_nonStaticRigidBodies[i] != body)
+        if (i < 0) return;
+        if (i >= m_nonStaticRigidBodies.size() || m_nonStaticRigidBodies[i] != body)
             i = m_nonStaticRigidBodies.findLinearSearch(body);
         if (i >= m_nonStaticRigidBodies.size()) return;
         const int last = m_nonStaticRigidBodies.size() - 1;
