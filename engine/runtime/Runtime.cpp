@@ -43,7 +43,18 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
     Own(scenes_, std::make_unique<SceneManager>(options_.assetRoots));
     Own(routines_, std::make_unique<RoutineScheduler>());
     Own(timers_, std::make_unique<TimerScheduler>());
-    if (options_.defaultSystems) AddDefaultSystems(*this);
+    if (!options_.defaultSystems) return;
+    try {
+        AddDefaultSystems(*this);
+    } catch (...) {
+        // A system that fails to start (a damaged settings file) leaves the constructor, and the
+        // list would free its systems first to last: the later ones, which lean on the earlier,
+        // go first here, as they do in the destructor.
+        while (!systems_.empty())
+            systems_.pop_back();
+        PreferenceStore::WarningSink() = previousWarningSink_;
+        throw;
+    }
 }
 
 Runtime::~Runtime() {
