@@ -16,39 +16,20 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/Transform.h"
+#include "tests/engine/GlFixture.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
 
 namespace {
 
-constexpr int kWidth = 270;
-constexpr int kHeight = 480;
 const glm::vec4 kBackground{0.1f, 0.1f, 0.15f, 1};
 
 // The water and particle passes drawn into a hidden window and read back. Machines with no way to
 // make a GL 3.3 context skip these tests.
-class GlEffectsTest : public ::testing::Test {
+class GlEffectsTest : public GlFixture {
 protected:
-    void SetUp() override {
-        std::string why;
-        context = HiddenGlContext::Create(kWidth, kHeight, &why);
-        if (!context) GTEST_SKIP() << "no GL 3.3 context: " << why;
-        rt = MakeTestRuntime();
-        SceneManager::CreateScene("Effects");
-        Screen::SetSize(kWidth, kHeight);
-        renderer = std::make_unique<GlRenderer>();
-        ASSERT_TRUE(renderer->Initialize()) << renderer->lastError();
-        auto* cam = GameObject::Create("Main Camera");
-        cam->SetTag("MainCamera");
-        camera = cam->AddComponent<Camera>();
-        camera->backgroundColor = kBackground;
-    }
-    void TearDown() override {
-        renderer.reset();
-        rt.reset();
-        context.reset();
-    }
+    GlEffectsTest() : GlFixture("Effects", kBackground) {}
 
     MeshRenderer* AddMesh(const char* mesh, glm::vec3 position, glm::vec3 scale, Material* material) {
         auto* go = GameObject::Create(mesh);
@@ -71,15 +52,6 @@ protected:
         ps->Emit(count);
         return ps;
     }
-    void Render(float renderScale = 1.f) {
-        ScreenDrawList screen;
-        renderer->RenderFrame(kWidth, kHeight, screen, renderScale);
-        pixels = renderer->ReadPixels(kWidth, kHeight);
-        if (const char* dir = std::getenv("TIDEWICK_RENDER_DUMP")) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            GlRenderer::WritePng(std::string(dir) + "/" + info->name() + ".png", kWidth, kHeight, pixels);
-        }
-    }
     // A full-size frame looking up at nothing, then the view as it was at half the size: the world
     // target keeps its full size, so all but the half-size world's corner still holds the empty
     // view, and only a pass that reads that corner sees the scene.
@@ -101,12 +73,6 @@ protected:
         const glm::ivec3 p = Pixel(world);
         return p.r + p.g + p.b;
     }
-
-    std::unique_ptr<HiddenGlContext> context;
-    std::unique_ptr<Runtime> rt;
-    std::unique_ptr<GlRenderer> renderer;
-    Camera* camera = nullptr;
-    std::vector<uint8_t> pixels;
 };
 
 } // namespace

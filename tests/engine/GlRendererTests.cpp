@@ -33,14 +33,13 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UiDrawList.h"
 #include "tests/engine/AllocationCount.h"
+#include "tests/engine/GlFixture.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
 
 namespace {
 
-constexpr int kWidth = 270;
-constexpr int kHeight = 480;
 const glm::vec4 kBackground{0.2f, 0.3f, 0.5f, 1};
 
 struct Rgba {
@@ -49,33 +48,18 @@ struct Rgba {
 
 // Draws scenes built in code into a hidden window and reads the frame back. Machines without any
 // way to make a GL 3.3 context (no display, no offscreen driver) skip these tests.
-class GlRendererTest : public ::testing::Test {
+class GlRendererTest : public GlFixture {
 protected:
-    void SetUp() override {
-        std::string why;
-        context = HiddenGlContext::Create(kWidth, kHeight, &why);
-        if (!context) GTEST_SKIP() << "no GL 3.3 context: " << why;
-        rt = MakeTestRuntime();
-        SceneManager::CreateScene("Render");
-        Screen::SetSize(kWidth, kHeight);
-        renderer = std::make_unique<GlRenderer>();
-        ASSERT_TRUE(renderer->Initialize()) << renderer->lastError();
+    GlRendererTest() : GlFixture("Render", kBackground) {}
 
-        auto* cam = GameObject::Create("Main Camera");
-        cam->SetTag("MainCamera");
-        cam->transform().SetPosition({0, 0, -10});
-        camera = cam->AddComponent<Camera>();
-        camera->backgroundColor = kBackground;
+    void SetUp() override {
+        GlFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        camera->transform().SetPosition({0, 0, -10});
         canvas = GameObject::Create("Canvas");
         canvas->AddComponent<Canvas>();
         canvas->AddComponent<RectTransform>();
     }
-    void TearDown() override {
-        renderer.reset();
-        rt.reset();
-        context.reset();
-    }
-
     MeshRenderer* AddShape(const char* mesh, glm::vec3 position, float size, const glm::vec4& color) {
         auto* go = GameObject::Create(mesh);
         go->transform().SetPosition(position);
@@ -96,17 +80,6 @@ protected:
         return r;
     }
 
-    void Render(float renderScale = 1.f) {
-        ScreenDrawList screen;
-        UiDrawList::Build(screen, kWidth, kHeight);
-        renderer->RenderFrame(kWidth, kHeight, screen, renderScale);
-        pixels = renderer->ReadPixels(kWidth, kHeight);
-        ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight * 4));
-        if (const char* dir = std::getenv("TIDEWICK_RENDER_DUMP")) {
-            const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-            GlRenderer::WritePng(std::string(dir) + "/" + info->name() + ".png", kWidth, kHeight, pixels);
-        }
-    }
     // Screen pixels, origin bottom-left like the rest of the engine.
     Rgba At(int x, int yFromBottom) const {
         const size_t i =
@@ -128,12 +101,7 @@ protected:
         return ink;
     }
 
-    std::unique_ptr<HiddenGlContext> context;
-    std::unique_ptr<Runtime> rt;
-    std::unique_ptr<GlRenderer> renderer;
-    Camera* camera = nullptr;
     GameObject* canvas = nullptr;
-    std::vector<uint8_t> pixels;
 };
 
 } // namespace
