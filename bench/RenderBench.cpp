@@ -32,6 +32,7 @@
 
 #include "bench/AllocationCounter.h"
 #include "bench/GlBench.h"
+#include "bench/Samples.h"
 #include "game/core/GameTypes.h"
 #include "game/gameplay/Collectable.h"
 #include "game/gameplay/GameFlowManager.h"
@@ -153,13 +154,8 @@ constexpr int kWarmupFrames = 330;
 constexpr int kTimedFrames = 300;
 constexpr const char* kIncomeLevelKey = "Incomelvl";
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
-    std::nth_element(v.begin(), mid, v.end());
-    return *mid;
-}
-double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+using Bench::Median;
+using Bench::Worst;
 
 // The window's render step inside the frame loop, finished before its clock stops, with what it
 // cost and allocated kept per frame in storage made before timing.

@@ -20,6 +20,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "bench/AllocationCounter.h"
+#include "bench/Samples.h"
 #include "bench/SqliteAllocations.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
@@ -86,13 +87,8 @@ private:
     Clock::time_point began_;
 };
 
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
-    std::nth_element(v.begin(), mid, v.end());
-    return *mid;
-}
-double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+using Bench::Median;
+using Bench::Worst;
 
 // The game booted as the program boots it, headless, with the Income track at `incomeLevel`.
 struct BootedLevel {
