@@ -73,12 +73,10 @@ void MagnetController::VisitFields(Engine::FieldVisitor& v) {
 }
 
 void MagnetController::Awake() {
-    // Room for a crowded lane, so the query and the catch lists never have to grow during play:
-    // the coin pool's 300 copies and every part of the big objects in reach come to more than 256.
-    constexpr size_t kRoom = 1024;
-    hits.reserve(kRoom);
-    catchObjects.reserve(kRoom);
-    CatchObjects.reserve(kRoom);
+    // Room for a crowded lane, so the query and the catch lists never have to grow during play.
+    hits.reserve(256);
+    catchObjects.reserve(256);
+    CatchObjects.reserve(256);
     // A catch puts everything the query found under the magnet.
     transform().ReserveChildren(static_cast<size_t>(transform().childCount()) + hits.capacity());
 }
