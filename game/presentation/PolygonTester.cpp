@@ -53,9 +53,11 @@ void PolygonTester::DoTriangulate() {
         for (size_t corner : {t, t + 2, t + 1})
             mesh->triangles.push_back(static_cast<uint32_t>(indices[corner]));
     mesh->normals = RecalculateNormals(*mesh);
-    meshes.push_back(std::move(mesh));
 
-    gameObject().AddComponent<Engine::MeshRenderer>();
+    // The new renderer draws the new mesh; the material goes to the object's first renderer, so
+    // an outline cut once is drawn with the handler's material.
+    gameObject().AddComponent<Engine::MeshRenderer>()->SetSharedMesh(mesh.get());
+    meshes.push_back(std::move(mesh));
     if (auto* renderer = gameObject().GetComponent<Engine::MeshRenderer>())
         renderer->SetSharedMaterial(meshMaterial.Get());
 }
