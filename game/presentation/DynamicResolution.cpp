@@ -9,8 +9,10 @@
 #include "game/presentation/FrameTimeLabel.h"
 
 namespace {
-// Jitter of less than this around the target is left alone, so the scale does not flicker.
+// Jitter of less than this around the target is left alone.
 constexpr float kDeadBand = 0.5f;
+// How long a scale is held, and how long the rate must stay off target on one side, before a move.
+constexpr double kHoldSeconds = 1.0;
 } // namespace
 
 void DynamicResolution::VisitFields(Engine::FieldVisitor& v) {
@@ -28,6 +30,8 @@ void DynamicResolution::Start() {
     // The window may have kept another scale from an earlier run of the governor.
     if (urpAsset) urpAsset->SetRenderScale(currentResolution);
     Engine::Time::SetTargetFrameRate(targetFrameRate);
+    changedAt = Engine::Time::unscaledTime();
+    offSide = 0;
 }
 
 void DynamicResolution::Update() {
@@ -35,19 +39,29 @@ void DynamicResolution::Update() {
     if (deltaTime <= 0) return;
     fps = 1.f / deltaTime;
     const auto target = static_cast<float>(targetFrameRate);
-    if (std::fabs(fps - target) > kDeadBand) {
-        // Each direction is bounded by its own end, so a scale at its floor can rise again once
-        // the frame rate recovers.
-        if (fps >= target && currentResolution < maxResolution)
-            SetResolution(currentResolution + increment);
-        else if (fps < target && currentResolution > minResolution)
-            SetResolution(currentResolution - increment);
+    const double now = Engine::Time::unscaledTime();
+    const int side = std::fabs(fps - target) > kDeadBand ? (fps >= target ? 1 : -1) : 0;
+    if (side != offSide) {
+        offSide = side;
+        offSince = now;
     }
+    // Each direction is bounded by its own end, so a scale at its floor can rise again once the
+    // frame rate recovers.
+    const bool room =
+        (side > 0 && currentResolution < maxResolution) || (side < 0 && currentResolution > minResolution);
+    if (room && now - offSince >= kHoldSeconds && now - changedAt >= kHoldSeconds)
+        SetResolution(currentResolution + static_cast<float>(side) * increment);
     if (displayFPS && Engine::DebugOverlay::enabled()) DrawFrameTimeLabel(deltaTime, fps);
 }
 
 void DynamicResolution::SetResolution(float resolution) {
     if (resolution == currentResolution) return;
-    currentResolution = std::clamp(resolution, minResolution, maxResolution);
+    // On a whole notch above the floor, so repeated steps do not gather rounding drift; the top
+    // end stays reachable when the range is no whole number of notches.
+    float r = std::clamp(resolution, minResolution, maxResolution);
+    if (increment > 0 && r < maxResolution)
+        r = std::min(maxResolution, minResolution + std::round((r - minResolution) / increment) * increment);
+    currentResolution = r;
+    changedAt = Engine::Time::unscaledTime();
     if (urpAsset) urpAsset->SetRenderScale(currentResolution);
 }

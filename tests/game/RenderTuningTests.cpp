@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -73,7 +74,7 @@ protected:
     Engine::RenderSettings* settings = nullptr;
 };
 
-TEST_F(GovernorTest, WithinHalfAFrameOfTheTargetNothingChangesAndBelowItTheScaleDropsOneStepAFrame) {
+TEST_F(GovernorTest, OffTargetTheScaleStepsOneWholeNotchASecondAndWithinHalfAFrameNothingChanges) {
     struct Case {
         float fps;
         std::vector<float> firstChanges;
@@ -89,18 +90,52 @@ TEST_F(GovernorTest, WithinHalfAFrameOfTheTargetNothingChangesAndBelowItTheScale
         SCOPED_TRACE("at " + std::to_string(c.fps) + " fps");
         SetUp();
         std::vector<float> changes;
+        std::vector<size_t> frames;
         float last = governor->CurrentResolution();
-        size_t firstFrame = 0;
-        const std::vector<float> scales = RunAt(c.fps);
+        const std::vector<float> scales = RunAt(c.fps, 900);
         for (size_t i = 0; i < scales.size(); ++i)
             if (scales[i] != last) {
-                if (changes.empty()) firstFrame = i;
-                // One step a frame: each change comes on the frame after the one before.
-                EXPECT_EQ(i, firstFrame + changes.size());
+                frames.push_back(i);
                 changes.push_back(last = scales[i]);
             }
         EXPECT_EQ(changes, c.firstChanges);
+        for (size_t k = 1; k < frames.size(); ++k) {
+            const float held = static_cast<float>(frames[k] - frames[k - 1]) / c.fps;
+            EXPECT_GE(held, 1.f) << "change " << k << " came too soon";
+            EXPECT_LT(held, 1.1f) << "change " << k << " waited past its second";
+        }
         EXPECT_EQ(Engine::Time::targetFrameRate(), 60);
+    }
+}
+
+TEST_F(GovernorTest, ARateHoveringAtTheTargetNeverMovesTheScale) {
+    // Frame times that swing the smoothed rate a few frames a second either side of the target,
+    // in and out of the dead band: the old every-frame governor flickered between scales here.
+    std::vector<float> series;
+    for (int i = 0; i < 1200; ++i) {
+        const float swing = 3.f * std::sin(static_cast<float>(i) * 0.15f);
+        series.push_back(60.f + swing + ((i % 2) ? 0.8f : -0.8f));
+    }
+    float lowest = 1e9f, highest = 0;
+    for (float f : series) {
+        rt->Frame(1.f / f);
+        EXPECT_EQ(governor->CurrentResolution(), 1.f);
+        lowest = std::min(lowest, governor->Fps());
+        highest = std::max(highest, governor->Fps());
+    }
+    EXPECT_LT(lowest, 59.5f) << "the series leaves the dead band below";
+    EXPECT_GT(highest, 60.5f) << "and above";
+
+    // From the middle of the range too, where either direction is open.
+    RunAt(30.f, 80);
+    for (size_t i = 0; i < 120; ++i) // the smoothed rate climbing back is a real drop, still
+        rt->Frame(1.f / series[i]);
+    const float middle = governor->CurrentResolution();
+    ASSERT_LT(middle, 1.f);
+    ASSERT_GT(middle, 0.5f);
+    for (float f : series) {
+        rt->Frame(1.f / f);
+        EXPECT_EQ(governor->CurrentResolution(), middle);
     }
 }
 
@@ -235,15 +270,20 @@ TEST_F(DebugAidsTest, DoTriangulateBuildsAFlatMeshFacingTheCameraAndAddsARendere
         EXPECT_EQ(n, glm::vec3(0, 0, -1));
 
     auto renderers = [&] {
-        int n = 0;
+        std::vector<Engine::MeshRenderer*> found;
         for (const auto& c : Engine::Objects::Find("Tester")->components())
-            if (dynamic_cast<Engine::MeshRenderer*>(c.get())) ++n;
-        return n;
+            if (auto* r = dynamic_cast<Engine::MeshRenderer*>(c.get())) found.push_back(r);
+        return found;
     };
-    EXPECT_EQ(renderers(), 1);
-    EXPECT_NE(On<Engine::MeshRenderer>("Tester")->sharedMaterial(), nullptr) << "the handler's material";
+    ASSERT_EQ(renderers().size(), 1u);
+    Engine::MeshRenderer* first = renderers()[0];
+    EXPECT_EQ(first->sharedMesh(), mesh) << "the renderer draws the polygon, not a built-in shape";
+    EXPECT_NE(first->sharedMaterial(), nullptr) << "the handler's material";
     tester->DoTriangulate();
-    EXPECT_EQ(renderers(), 2);
+    ASSERT_EQ(renderers().size(), 2u);
+    EXPECT_EQ(renderers()[1]->sharedMesh(), tester->BuiltMesh());
+    EXPECT_NE(tester->BuiltMesh(), mesh);
+    EXPECT_EQ(first->sharedMesh(), mesh) << "the first renderer keeps the first cut";
 }
 
 } // namespace
