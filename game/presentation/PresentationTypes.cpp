@@ -10,6 +10,7 @@
 #include "game/presentation/PolygonTester.h"
 #include "game/presentation/SimpleRotator.h"
 #include "game/presentation/SlowmoToggler.h"
+#include "game/presentation/SurfaceFollower.h"
 #include "game/presentation/Test.h"
 
 namespace Orvo {
@@ -28,6 +29,7 @@ void RegisterPresentationTypes() {
     // Slowmo and Test2 are for buttons and timed calls while tuning.
     TypeRegistry::Component<SlowmoToggler>("SlowmoToggler").Method<&SlowmoToggler::Slowmo>("Slowmo");
     TypeRegistry::Component<Utility::SimpleRotator>("SimpleRotator");
+    TypeRegistry::Component<Tidewick::SurfaceFollower>("SurfaceFollower");
     TypeRegistry::Component<Test>("Test").Method<&Test::Test2>("Test2");
     TypeRegistry::Component<Utility::Triangulator::PointGizmoHandler>("PointGizmoHandler");
     TypeRegistry::Component<Utility::Triangulator::PolygonTester>("PolygonTester")
