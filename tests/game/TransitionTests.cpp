@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include <glm/geometric.hpp>
+
+#include "engine/core/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/UiRaycast.h"
 #include "game/ui/LooneyToonsScript.h"
@@ -94,4 +100,59 @@ TEST_F(TransitionTest, WhileShutItTakesTapsAndOpenItLetsThemThrough) {
     ASSERT_TRUE(game.RunUntil([&] { return transition->CurrentWidth() == 0.f; }, 60));
     EXPECT_EQ(Engine::UiRaycast::ButtonAt(vib), nullptr);
     EXPECT_TRUE(Engine::UiRaycast::IsPointerOverUI({540, 960}));
+}
+
+namespace {
+
+// The hole a quarter, half and three quarters of the way through its time, as shares of its open
+// radius; the ease in and out puts the halfway point at half.
+struct HoleSample {
+    float share, expected;
+};
+const HoleSample kHoleSamples[] = {{0.25f, 0.146f}, {0.5f, 0.5f}, {0.75f, 0.854f}};
+
+} // namespace
+
+TEST_F(TransitionTest, TheHoleIsACircleThatClearsTheCornersAndEasesOverItsWholeTimeOnEveryAspect) {
+    struct Aspect {
+        int width, height;
+    };
+    auto* panel = transition->gameObject().GetComponent<Engine::RectTransform>();
+    for (Aspect a :
+         {Aspect{1080, 1920}, Aspect{540, 960}, Aspect{1920, 1080}, Aspect{1080, 2400}, Aspect{1000, 1000}}) {
+        SCOPED_TRACE(std::to_string(a.width) + "x" + std::to_string(a.height));
+        Engine::Screen::SetSize(a.width, a.height);
+        game.rt->Frame();
+        const float corner = 0.5f * glm::length(panel->rect().size);
+        const float open = transition->HoleRadius();
+        EXPECT_EQ(transition->CurrentWidth(), transition->CurrentHeight()) << "a circle, not an ellipse";
+        EXPECT_GE(open, corner) << "open, the circle reaches past the corners";
+        EXPECT_LT(open, corner * 1.05f) << "and no further, or its first moments happen off screen";
+
+        // Closing over 0.6 s, read from the frames a quarter, half and three quarters in.
+        auto sampleClose = [&](float seconds, auto&& start) {
+            std::vector<float> shares;
+            const double t0 = Engine::Time::time();
+            start();
+            for (const HoleSample& s : kHoleSamples) {
+                while (Engine::Time::time() - t0 < s.share * seconds - 1e-4)
+                    game.rt->Frame();
+                EXPECT_EQ(transition->CurrentWidth(), transition->CurrentHeight());
+                shares.push_back(transition->HoleRadius() / open);
+            }
+            return shares;
+        };
+        const auto closing = sampleClose(0.6f, [&] { transition->CloseTheCircle(0.6f, true); });
+        for (size_t i = 0; i < closing.size(); ++i)
+            EXPECT_NEAR(closing[i], 1.f - kHoleSamples[i].expected, 0.06f) << "closing, sample " << i;
+        // Turned round before it shuts: opening from three quarters closed over 0.6 s.
+        const float from = transition->HoleRadius() / open;
+        const auto opening = sampleClose(0.6f, [&] { transition->OpenTheCircle(0.6f); });
+        for (size_t i = 0; i < opening.size(); ++i)
+            EXPECT_NEAR(opening[i], from + (1.f - from) * kHoleSamples[i].expected, 0.06f)
+                << "opening, sample " << i;
+        game.rt->RunFor(0.5f);
+        EXPECT_NEAR(transition->HoleRadius(), open, 1.f);
+    }
+    EXPECT_EQ(ends.finish, 0);
 }
