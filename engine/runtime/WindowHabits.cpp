@@ -1,5 +1,7 @@
 #include "engine/runtime/WindowHabits.h"
 
+#include <algorithm>
+
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Screen.h"
 #include "engine/platform/Window.h"
@@ -13,13 +15,35 @@ constexpr int kMinSide = 64;
 constexpr int kMaxSide = 16384;
 
 bool Plausible(int side) { return side >= kMinSide && side <= kMaxSide; }
+
+// Over the paused game, so the notice reads as the thing to look at.
+constexpr glm::vec4 kDim{0.02f, 0.05f, 0.1f, 0.6f};
 } // namespace
 
 void WindowHabits::Update(float) {
     if (!paused_) return;
     const glm::vec2 size{static_cast<float>(Screen::width()), static_cast<float>(Screen::height())};
-    const glm::vec2 box(size.x * 0.8f, size.y * 0.08f);
-    DebugOverlay::Label(Rect{(size - box) * 0.5f, box}, kPausedText, glm::vec4(1), box.y * 0.4f);
+    DebugLabel dim;
+    dim.rect = Rect{glm::vec2(0), size};
+    dim.backdrop = kDim;
+    DebugOverlay::Label(dim);
+    // Sized by the narrower of the screen's sides, so the hint's one line fits across a phone held
+    // upright (320 pixels) as well as a wide window; wrapping between words is the fallback.
+    const float hintSize = std::min(size.x * 0.05f, size.y * 0.035f);
+    const float margin = size.x * 0.06f;
+    DebugLabel title;
+    title.rect = Rect{{margin, size.y * 0.5f}, {size.x - 2 * margin, hintSize * 2.4f}};
+    title.text = kPausedText;
+    title.fontSize = hintSize * 1.8f;
+    title.alignment = TextAnchor::LowerCenter;
+    title.wrap = true;
+    DebugOverlay::Label(title);
+    DebugLabel hint = title;
+    hint.rect = Rect{{margin, size.y * 0.5f - hintSize * 2.6f}, {size.x - 2 * margin, hintSize * 2.4f}};
+    hint.text = kPausedHint;
+    hint.fontSize = hintSize;
+    hint.alignment = TextAnchor::UpperCenter;
+    DebugOverlay::Label(hint);
 }
 
 bool WindowHabits::OnKey(WindowKey key) {

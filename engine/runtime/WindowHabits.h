@@ -10,14 +10,15 @@ struct WindowOptions;
 // What a player expects of a desktop window beyond the game itself: Escape pauses and any key or
 // press resumes, M mutes, and the window opens at the size it was left at. While paused the loop
 // runs frames on no time (nothing moves, the picture stays), the sound holds where it is, and a
-// notice is shown over the game.
+// notice is shown over the game, dimmed behind it.
 //
 // Added to the runtime as a system so the notice is collected inside the frame it is drawn in.
 class WindowHabits final : public System, public WindowKeyListener {
 public:
     static constexpr const char* kWidthKey = "WindowWidth";
     static constexpr const char* kHeightKey = "WindowHeight";
-    static constexpr const char* kPausedText = "Paused - press any key or tap to go on";
+    static constexpr const char* kPausedText = "Paused";
+    static constexpr const char* kPausedHint = "press any key or tap to go on";
 
     const char* name() const override { return "WindowHabits"; }
     void Update(float deltaTime) override;

@@ -17,14 +17,34 @@ struct FrameLabels {
 FrameLabels& state() { return Context::Current().State<FrameLabels>(); }
 } // namespace
 
-void DebugOverlay::Label(const Rect& screenRect, std::string_view text, glm::vec4 color, float fontSize) {
+namespace {
+DebugLabel& NextLabel() {
     FrameLabels& labels = state();
     if (labels.count == labels.list.size()) labels.list.emplace_back();
-    DebugLabel& label = labels.list[labels.count++];
+    return labels.list[labels.count++];
+}
+} // namespace
+
+void DebugOverlay::Label(const Rect& screenRect, std::string_view text, glm::vec4 color, float fontSize) {
+    DebugLabel& label = NextLabel();
     label.rect = screenRect;
     label.text.assign(text);
     label.color = color;
     label.fontSize = fontSize;
+    label.alignment = TextAnchor::UpperLeft;
+    label.wrap = false;
+    label.backdrop = glm::vec4(0);
+}
+
+void DebugOverlay::Label(const DebugLabel& from) {
+    DebugLabel& label = NextLabel();
+    label.rect = from.rect;
+    label.text.assign(from.text);
+    label.color = from.color;
+    label.fontSize = from.fontSize;
+    label.alignment = from.alignment;
+    label.wrap = from.wrap;
+    label.backdrop = from.backdrop;
 }
 
 void DebugOverlay::Label(glm::vec2 screenPixel, std::string_view text, glm::vec4 color) {

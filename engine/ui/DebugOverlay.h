@@ -7,6 +7,7 @@
 #include <glm/vec4.hpp>
 
 #include "engine/render/Rect.h"
+#include "engine/render/TextAnchor.h"
 
 namespace Engine {
 
@@ -17,6 +18,11 @@ struct DebugLabel {
     glm::vec4 color{1};
     // Pixels; 0 leaves the size to the window, which keeps labels readable at any size.
     float fontSize = 0;
+    TextAnchor alignment = TextAnchor::UpperLeft;
+    // Breaks lines between words at the rect's width, so a label on a narrow screen is never cut.
+    bool wrap = false;
+    // Filled over the whole rect under the text; clear draws none.
+    glm::vec4 backdrop{0};
 };
 
 // Immediate debug text over everything: code calls Label every frame it wants the label shown,
@@ -26,6 +32,8 @@ public:
     static void Label(const Rect& screenRect, std::string_view text, glm::vec4 color = glm::vec4(1),
                       float fontSize = 0);
     static void Label(glm::vec2 screenPixel, std::string_view text, glm::vec4 color = glm::vec4(1));
+    // A label with every setting given.
+    static void Label(const DebugLabel& label);
     static std::span<const DebugLabel> labels();
     // Drops the previous frame's labels; DebugOverlaySystem calls it as each frame begins.
     static void BeginFrame();

@@ -123,12 +123,19 @@ void UiDrawList::Build(ScreenDrawList& out, int /*widthPx*/, int heightPx) {
     // Debug labels stay readable at any window size, with a shadow over bright scenery.
     const float labelSize = std::max(16.f, static_cast<float>(heightPx) / 48.f);
     for (const DebugLabel& label : DebugOverlay::labels()) {
+        if (label.backdrop.a > 0) {
+            const glm::vec2 lo = label.rect.position, hi = label.rect.position + label.rect.size;
+            const glm::vec4 c = label.backdrop;
+            out.AddQuad(nullptr, {lo, {0, 0}, c}, {{hi.x, lo.y}, {1, 0}, c}, {hi, {1, 1}, c},
+                        {{lo.x, hi.y}, {0, 1}, c});
+        }
+        if (label.text.empty()) continue;
         const float size = label.fontSize > 0 ? label.fontSize : labelSize;
         Rect shadow = label.rect;
         shadow.position += glm::vec2(1, -1);
-        out.AddText(kLabelFont, label.text, shadow, size, TextAnchor::UpperLeft,
-                    {0, 0, 0, label.color.a * 0.8f}, false);
-        out.AddText(kLabelFont, label.text, label.rect, size, TextAnchor::UpperLeft, label.color, false);
+        out.AddText(kLabelFont, label.text, shadow, size, label.alignment, {0, 0, 0, label.color.a * 0.8f},
+                    label.wrap);
+        out.AddText(kLabelFont, label.text, label.rect, size, label.alignment, label.color, label.wrap);
     }
 }
 

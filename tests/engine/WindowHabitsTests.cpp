@@ -1,14 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ScreenDrawList.h"
+#include "engine/render/gl/GlRenderer.h"
+#include "engine/render/gl/HiddenGlContext.h"
 #include "engine/runtime/WindowHabits.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/ui/DebugOverlay.h"
+#include "engine/ui/UiDrawList.h"
 #include "tests/engine/TestRuntime.h"
 
 using namespace Engine;
@@ -27,7 +38,7 @@ struct WindowHabitsTest : testing::Test {
     void Frame() { runtime->Frame(habits->FrameTime(1.f / 60.f)); }
     bool NoticeShown() const {
         for (const DebugLabel& label : DebugOverlay::labels())
-            if (label.text == WindowHabits::kPausedText) return true;
+            if (label.text == WindowHabits::kPausedHint) return true;
         return false;
     }
 
@@ -132,4 +143,66 @@ TEST(WindowSize, RememberingASizeNoWindowCouldHaveKeepsTheOneBefore) {
     WindowHabits::RememberSize(*store, 0, 0);
     EXPECT_EQ(store->GetInt(WindowHabits::kWidthKey, 0), 600);
     EXPECT_EQ(store->GetInt(WindowHabits::kHeightKey, 0), 800);
+}
+
+// The paused picture at a phone's narrowest width, a small window and a large one: the scene behind
+// is dimmed and the notice's white text stays inside the screen, its hint on one line under the
+// title (so it was neither cut at the edges nor broken up).
+TEST(PauseNoticeTest, DimsTheGameAndTheLabelFitsFrom320PixelsUp) {
+    for (int width : {320, 540, 1080}) {
+        SCOPED_TRACE("width " + std::to_string(width));
+        const int height = width * 16 / 9;
+        std::string why;
+        auto context = HiddenGlContext::Create(width, height, &why);
+        if (!context) GTEST_SKIP() << "no GL 3.3 context: " << why;
+        RuntimeOptions options;
+        options.defaultSystems = true;
+        auto runtime = MakeTestRuntime(options);
+        auto* habits = runtime->AddSystem(std::make_unique<WindowHabits>());
+        SceneManager::CreateScene("Pause");
+        Screen::SetSize(width, height);
+        auto renderer = std::make_unique<GlRenderer>();
+        ASSERT_TRUE(renderer->Initialize()) << renderer->lastError();
+        auto* cam = GameObject::Create("Main Camera");
+        cam->SetTag("MainCamera");
+        const glm::vec4 sky{0.95f, 0.85f, 0.35f, 1};
+        cam->AddComponent<Camera>()->backgroundColor = sky;
+
+        habits->OnKey(WindowKey::Escape);
+        runtime->Frame(habits->FrameTime(1.f / 60.f));
+        ScreenDrawList screen;
+        UiDrawList::Build(screen, width, height);
+        renderer->RenderFrame(width, height, screen);
+        const std::vector<uint8_t> px = renderer->ReadPixels(width, height);
+        if (const char* dir = std::getenv("TIDEWICK_RENDER_DUMP"))
+            GlRenderer::WritePng(std::string(dir) + "/pause-" + std::to_string(width) + ".png", width, height,
+                                 px);
+        auto at = [&](int x, int y) { return &px[static_cast<size_t>((y * width + x) * 4)]; };
+
+        EXPECT_LT(at(2, 2)[0], static_cast<int>(sky.r * 255 * 0.5f)) << "the game behind is dimmed";
+        int left = width, right = -1, rows = 0, bands = 0;
+        bool inBand = false;
+        for (int y = 0; y < height; ++y) {
+            bool lit = false;
+            for (int x = 0; x < width; ++x) {
+                const uint8_t* p = at(x, y);
+                if (p[0] > 200 && p[1] > 200 && p[2] > 200) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    lit = true;
+                }
+            }
+            rows += lit;
+            if (lit && !inBand) ++bands;
+            inBand = lit;
+        }
+        ASSERT_GT(rows, 0) << "the notice is drawn";
+        EXPECT_GT(left, width / 50) << "not cut at the left";
+        EXPECT_LT(right, width - width / 50) << "nor at the right";
+        EXPECT_EQ(bands, 2) << "the title, and the hint on one line";
+
+        renderer.reset();
+        runtime.reset();
+        context.reset();
+    }
 }
