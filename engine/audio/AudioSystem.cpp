@@ -10,6 +10,7 @@
 #include "engine/core/FileError.h"
 #include "engine/core/Log.h"
 #include "engine/files/AssetDatabase.h"
+#include "engine/files/BinaryFile.h"
 
 namespace Engine {
 namespace {
@@ -39,11 +40,14 @@ void RegisterAudioAssetLoaders(AssetDatabase& assets) {
     assets.RegisterLoader(typeid(AudioClip),
                           [](const std::string& path, const std::string& fullPath) -> std::unique_ptr<Asset> {
                               try {
-                                  auto clip = std::make_unique<AudioClip>(WavFile::Load(fullPath));
+                                  auto clip = std::make_unique<AudioClip>(
+                                      WavFile::Parse(BinaryFile::Read(fullPath, path, "a sound"), path));
                                   // Its sharing is set up with the scene that brings it in,
                                   // not in the frame that first plays it.
                                   if (AudioSystem* system = AudioSystem::Current()) system->Track(*clip);
                                   return clip;
+                              } catch (const FileError&) {
+                                  throw;
                               } catch (const std::runtime_error& e) {
                                   throw FileError(path, "", "", e.what());
                               }

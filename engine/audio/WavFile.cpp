@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "engine/files/BinaryFile.h"
+
 namespace Engine {
 namespace {
 
@@ -206,11 +208,7 @@ AudioClip WavFile::Parse(std::span<const uint8_t> bytes, const std::string& sour
 }
 
 AudioClip WavFile::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Fail(path, "cannot open");
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) Fail(path, "read failed");
-    return Parse(bytes, path);
+    return Parse(BinaryFile::Read(path, path, "a sound"), path);
 }
 
 std::vector<uint8_t> WavFile::Encode16(int sampleRate, int channels, std::span<const int16_t> samples) {

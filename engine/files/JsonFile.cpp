@@ -1,14 +1,11 @@
 #include "engine/files/JsonFile.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <utility>
 #include <vector>
 
 #include "engine/core/FileError.h"
-
-namespace fs = std::filesystem;
+#include "engine/files/BinaryFile.h"
 
 namespace Engine {
 namespace {
@@ -138,39 +135,7 @@ json JsonFile::Parse(const std::string& text, const std::string& displayPath) {
 }
 
 json JsonFile::Read(const std::string& fullPath, const std::string& displayPath) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(fullPath, ec);
-    if (status.type() == fs::file_type::not_found) throw FileError(displayPath, "", "", "no such file");
-    if (ec) throw FileError(displayPath, "", "", "cannot be read: " + ec.message());
-    if (status.type() == fs::file_type::directory)
-        throw FileError(displayPath, "", "", "is a folder, not a file");
-    if (status.type() != fs::file_type::regular)
-        throw FileError(displayPath, "", "", "is not a regular file");
-    if (const std::uintmax_t size = fs::file_size(fullPath, ec); !ec && size > kMaxBytes)
-        throw FileError(displayPath, "", "",
-                        "is " + std::to_string(size) + " bytes, more than the " +
-                            std::to_string(kMaxBytes >> 20) + " MiB a JSON file may have");
-    std::string text;
-    try {
-        std::ifstream in(fullPath, std::ios::binary);
-        if (!in) throw FileError(displayPath, "", "", "cannot be read");
-        // Read in blocks rather than a character at a time, and never past the limit, even for a
-        // file that grew after its size was checked.
-        char block[1 << 16];
-        while (in.read(block, sizeof block) || in.gcount() > 0) {
-            text.append(block, static_cast<size_t>(in.gcount()));
-            if (text.size() > kMaxBytes)
-                throw FileError(displayPath, "", "",
-                                "is more than the " + std::to_string(kMaxBytes >> 20) +
-                                    " MiB a JSON file may have");
-        }
-        if (in.bad()) throw FileError(displayPath, "", "", "cannot be read");
-    } catch (const FileError&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw FileError(displayPath, "", "", std::string("cannot be read: ") + e.what());
-    }
-    return Parse(text, displayPath);
+    return Parse(BinaryFile::ReadText(fullPath, displayPath, "a JSON file", kMaxBytes), displayPath);
 }
 
 json ReadJsonFile(const std::string& fullPath, const std::string& displayPath) {

@@ -37,8 +37,13 @@ public:
         std::vector<int> children;
     };
 
-    // Null, with `error` naming the file and what is wrong, for a file that is missing, is not
-    // a glTF binary, or holds a mesh without positions or with indices out of range.
+    // Nodes nest at most this deep, as objects inside objects do in scenes.
+    static constexpr size_t kMaxNodeDepth = 64;
+
+    // Null, with `error` naming the file, the accessor, view, mesh or node and what is wrong, for a
+    // file that cannot be read as a binary file, is not a glTF binary, has a JSON chunk past the
+    // limits of JSON files, holds data that runs past its view or buffer, a mesh without positions
+    // or with indices out of range, or nodes that are not a tree.
     static std::unique_ptr<GltfModel> Load(const std::string& path, std::string& error);
 
     const std::vector<std::vector<Part>>& meshes() const { return meshes_; }

@@ -4,10 +4,11 @@
 #define STBI_ONLY_PNG
 #include <stb_image.h>
 
+#include "engine/core/FileError.h"
 #include "engine/core/Log.h"
+#include "engine/files/BinaryFile.h"
 
 namespace Engine {
-
 Texture2D::Texture2D(int width, int height, std::vector<uint8_t> rgba)
     : width_(width), height_(height), pixels_(std::move(rgba)) {}
 
@@ -15,24 +16,45 @@ Texture2D::Texture2D(int width, int height, std::string path)
     : width_(width), height_(height), path_(std::move(path)), decoded_(false) {}
 
 std::unique_ptr<Texture2D> Texture2D::LoadPng(const std::string& fullPath) {
+    const std::vector<uint8_t> bytes = BinaryFile::Read(fullPath, fullPath, "an image");
     int w = 0, h = 0, n = 0;
-    if (!stbi_info(fullPath.c_str(), &w, &h, &n) || w <= 0 || h <= 0) return nullptr;
+    if (!stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &n) || w <= 0 || h <= 0)
+        return nullptr;
+    if (w > kMaxSide || h > kMaxSide)
+        throw FileError(fullPath, "", "",
+                        "is " + std::to_string(w) + " x " + std::to_string(h) + " pixels, more than the " +
+                            std::to_string(kMaxSide) + " a side an image may have");
     return std::unique_ptr<Texture2D>(new Texture2D(w, h, fullPath));
+}
+
+std::unique_ptr<Texture2D> Texture2D::DecodePng(std::span<const uint8_t> bytes) {
+    int w = 0, h = 0, n = 0;
+    const int length = static_cast<int>(bytes.size());
+    if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &n) || w <= 0 || h <= 0 || w > kMaxSide ||
+        h > kMaxSide)
+        return nullptr;
+    unsigned char* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, 4);
+    if (!data) return nullptr;
+    std::vector<uint8_t> rgba(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    stbi_image_free(data);
+    return std::make_unique<Texture2D>(w, h, std::move(rgba));
 }
 
 const std::vector<uint8_t>& Texture2D::pixels() const {
     if (decoded_) return pixels_;
     decoded_ = true;
     const size_t size = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
-    int w = 0, h = 0, n = 0;
-    unsigned char* data = stbi_load(path_.c_str(), &w, &h, &n, 4);
-    if (data && w == width_ && h == height_) {
-        pixels_.assign(data, data + size);
+    std::unique_ptr<Texture2D> decoded;
+    try {
+        decoded = DecodePng(BinaryFile::Read(path_, path_, "an image"));
+    } catch (const FileError&) {
+    }
+    if (decoded && decoded->width_ == width_ && decoded->height_ == height_) {
+        pixels_ = std::move(decoded->pixels_);
     } else {
         Log::Warning("Texture could not be decoded: " + path_);
         pixels_.assign(size, 0);
     }
-    stbi_image_free(data);
     return pixels_;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -13,8 +15,15 @@ namespace Engine {
 class Texture2D final : public Asset {
 public:
     Texture2D(int width, int height, std::vector<uint8_t> rgba);
-    // Null when the file is missing or is not a PNG.
+    // Images are drawn at a few hundred pixels; a larger side is a mistake or hostile, and its
+    // decoded pixels would be gigabytes.
+    static constexpr int kMaxSide = 8192;
+
+    // Null when the file is not a PNG; a FileError naming it when it cannot be read (missing, not
+    // a regular file, past the size binary files may have) or is past kMaxSide.
     static std::unique_ptr<Texture2D> LoadPng(const std::string& fullPath);
+    // The pixels of a PNG held in memory, decoded now; null when they are not a PNG within kMaxSide.
+    static std::unique_ptr<Texture2D> DecodePng(std::span<const uint8_t> bytes);
 
     int width() const { return width_; }
     int height() const { return height_; }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/prefs/PreferenceStore.h"
@@ -100,6 +101,23 @@ TEST(BadData, ManagerDataThatCannotBeUsedEndsStartUpWithTheFileAndField) {
     };
     for (const BadRun& c : cases)
         ExpectCleanFailure(c);
+}
+
+// A FIFO laid over a shipped model or sound would hold start-up in open() for ever; it is refused
+// as the JSON readers refuse one, naming the file.
+TEST(BadData, AFifoInPlaceOfAModelOrASoundEndsStartUpNamingIt) {
+    for (const std::string file : {"Models/Coin.glb", "Audio/coin.wav"}) {
+        const std::filesystem::path dir =
+            ::testing::TempDir() + "/tidewick-fifo-over-" + std::to_string(::getpid());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories((dir / file).parent_path());
+        ASSERT_EQ(::mkfifo((dir / file).c_str(), 0600), 0);
+        const ProgramRun run =
+            RunProgram("--headless --frames 60 --prefs :memory: --analytics /dev/null",
+                       "timeout 60 env TIDEWICK_ASSETS=" + dir.string() + ":" TIDEWICK_ASSET_DIR);
+        ExpectCleanFailure({file.c_str(), run, {file, "is not a regular file"}});
+        std::filesystem::remove_all(dir);
+    }
 }
 
 TEST(BadData, StoreWarningsReachThePlayerWithoutTheLog) {

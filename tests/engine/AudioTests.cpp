@@ -218,7 +218,7 @@ TEST_F(AudioFiles, ReadsTwentyFourBitAndExtensibleFloatAndSkipsOtherChunks) {
 
 TEST_F(AudioFiles, MalformedFilesAreRejectedWithTheFileAndTheProblem) {
     std::vector<uint8_t> frames(8, 0);
-    ExpectRejected(Path("missing.wav"), "cannot open");
+    ExpectRejected(Path("missing.wav"), "no such file");
     ExpectRejected(WriteBytes("empty.wav", {}), "too short");
     ExpectRejected(WriteBytes("text.wav", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd', '!'}),
                    "not a RIFF file");

@@ -5,6 +5,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/core/FileError.h"
 #include "engine/core/Log.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/render/Texture2D.h"
@@ -32,7 +33,7 @@ TEST(Texture2D, ALoadedTextureKnowsItsSizeAndDecodesOnlyWhenItsPixelsAreFirstRea
     EXPECT_TRUE(anyOpaque) << "the image's own pixels, not a blank";
 }
 
-TEST(Texture2D, AFileThatIsNotAPngIsRefusedAndOneDamagedAfterLoadingReadsTransparent) {
+TEST(Texture2D, AFileThatIsNotAPngIsRefusedAMissingOneIsAFileErrorAndOneDamagedAfterLoadingReadsTransparent) {
     const fs::path dir = fs::temp_directory_path() / ("tidewick-texture-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     const fs::path good = dir / "good.png", bad = dir / "bad.png";
@@ -40,7 +41,7 @@ TEST(Texture2D, AFileThatIsNotAPngIsRefusedAndOneDamagedAfterLoadingReadsTranspa
                   fs::copy_options::overwrite_existing);
     std::ofstream(bad) << "not an image";
     EXPECT_EQ(Texture2D::LoadPng(bad.string()), nullptr);
-    EXPECT_EQ(Texture2D::LoadPng((dir / "missing.png").string()), nullptr);
+    EXPECT_THROW(Texture2D::LoadPng((dir / "missing.png").string()), FileError);
 
     auto texture = Texture2D::LoadPng(good.string());
     ASSERT_NE(texture, nullptr);

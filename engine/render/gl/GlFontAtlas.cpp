@@ -1,10 +1,12 @@
 #include "engine/render/gl/GlFontAtlas.h"
 
-#include <fstream>
 #include <iterator>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
+
+#include "engine/core/FileError.h"
+#include "engine/files/BinaryFile.h"
 
 namespace Engine {
 namespace {
@@ -23,10 +25,12 @@ const stbtt_fontinfo& Info(const std::vector<unsigned char>& storage) {
 } // namespace
 
 std::unique_ptr<GlFontAtlas> GlFontAtlas::Bake(const std::string& ttfPath, float pixelHeight) {
-    std::ifstream file(ttfPath, std::ios::binary);
-    if (!file) return nullptr;
     std::unique_ptr<GlFontAtlas> atlas(new GlFontAtlas());
-    atlas->fontData_.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    try {
+        atlas->fontData_ = BinaryFile::Read(ttfPath, ttfPath, "a font");
+    } catch (const FileError&) {
+        return nullptr;
+    }
     atlas->fontInfo_.resize(sizeof(stbtt_fontinfo));
     auto* info = reinterpret_cast<stbtt_fontinfo*>(atlas->fontInfo_.data());
     const unsigned char* data = atlas->fontData_.data();

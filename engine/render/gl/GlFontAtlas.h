@@ -25,7 +25,8 @@ public:
         float advance = 0;
     };
 
-    // Null when the font file cannot be read or parsed.
+    // Null when the font file cannot be read (missing, not a regular file, past the size binary
+    // files may have) or parsed.
     static std::unique_ptr<GlFontAtlas> Bake(const std::string& ttfPath, float pixelHeight);
     ~GlFontAtlas();
     GlFontAtlas(const GlFontAtlas&) = delete;
