@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 FRAMES ?= 600
 
-.PHONY: play test deps build-release build-debug bench clean web web-serve test-web screenshots fuzz drill soak
+.PHONY: play test deps build-release build-debug bench clean web web-serve test-web screenshots fuzz drill soak deb test-deb
 
 deps:
 	@scripts/install-deps
@@ -34,6 +34,15 @@ bench: build-release
 
 clean:
 	rm -rf build
+
+# The Debian package build/deb/tidewick_<version>_amd64.deb, its desktop entry and metainfo
+# validated; test-deb installs it into a clean Debian 12 root, plays level 1 there and removes it
+# (as root; the root is made once and kept in ~/.cache/tidewick).
+deb:
+	@scripts/package/build-deb
+
+test-deb: deb
+	@scripts/package/clean-install-test
 
 # Key moments of an autopilot run in the window, as PNG files in docs/screenshots/.
 screenshots: build-release

@@ -1,6 +1,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/AutoplaySession.h"
 #include "app/CommandLine.h"
@@ -8,6 +11,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInput.h"
+#include "engine/platform/AssetFolders.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/publisher/PublisherSdk.h"
@@ -40,6 +44,13 @@ int main(int argc, char** argv) {
     Engine::Log::SetEcho(cl->log);
     Engine::RegisterEngineTypes();
     Orvo::RegisterGameTypes();
+    std::string assetError;
+    std::vector<std::string> assetRoots =
+        Engine::AssetFolders::Resolve(Engine::AssetFolders::OfThisProcess(), assetError);
+    if (assetRoots.empty()) {
+        std::fprintf(stderr, "tidewick: %s\n", assetError.c_str());
+        return 1;
+    }
 
     // Declared before the runtime so they outlive it, the window longest: the renderer frees its
     // GL objects while the context is still there.
@@ -73,16 +84,7 @@ int main(int argc, char** argv) {
     }
 
     Engine::RuntimeOptions options;
-    // TIDEWICK_ASSETS: asset folders searched in order, separated by ':' (mods, test content).
-    if (const char* assets = std::getenv("TIDEWICK_ASSETS")) {
-        std::string list = assets;
-        for (size_t start = 0; start <= list.size();) {
-            size_t end = list.find(':', start);
-            if (end == std::string::npos) end = list.size();
-            if (end > start) options.assetRoots.push_back(list.substr(start, end - start));
-            start = end + 1;
-        }
-    }
+    options.assetRoots = std::move(assetRoots);
     options.headless = !window;
     options.seed = cl->seed;
     options.defaultSystems = true;
