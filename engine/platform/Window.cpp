@@ -19,6 +19,8 @@ namespace Engine {
 namespace {
 
 constexpr Uint32 kSubsystems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER;
+// Samples a pixel of the window takes.
+constexpr int kWindowSamples = 4;
 
 // SDL numbers buttons 1 left, 2 middle, 3 right; the engine 0 left, 1 right, 2 middle.
 int EngineButton(Uint8 sdlButton) {
@@ -74,14 +76,24 @@ std::unique_ptr<Window> Window::TryOpen(const WindowOptions& options, std::strin
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
 
-    window->window_ =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                         options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Multisampled, so edges drawn straight into the window are smooth (in the browser this asks
+    // for an antialiased WebGL context); a driver that cannot gets a plain window instead.
+    for (int samples : {kWindowSamples, 0}) {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+        window->window_ = SDL_CreateWindow(
+            options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+            options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window->window_) continue;
+        window->context_ = SDL_GL_CreateContext(window->window_);
+        if (window->context_ || samples == 0) break;
+        SDL_DestroyWindow(window->window_);
+        window->window_ = nullptr;
+    }
     if (!window->window_) {
         reason = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
-    window->context_ = SDL_GL_CreateContext(window->window_);
     if (!window->context_) {
         reason = std::string("cannot create an OpenGL 3.3 core context: ") + SDL_GetError();
         return nullptr;

@@ -608,3 +608,36 @@ TEST_F(GlRendererTest, AWarmedUpFrameAllocatesNothing) {
         frame();
     EXPECT_EQ(count.allocations(), 0);
 }
+
+// A square turned a fifth of a right angle, so its edges cross the rows at a slant: drawn one
+// sample a pixel, each pixel along the edge would be either the square or the background; the
+// multisampled world target gives the pixels the edge cuts a share of both, at full size and at a
+// render scale (the target is resolved before it is stretched).
+TEST_F(GlRendererTest, AnEdgeAcrossTheRowsIsSmoothedByMultisampling) {
+    camera->depthTextureMode = DepthTextureMode::Depth; // the world goes through its target
+    MeshRenderer* square = AddShape("Cube", {0, 0, 0}, 3, {0.95f, 0.9f, 0.2f, 1});
+    square->transform().SetRotation(glm::angleAxis(glm::radians(18.f), glm::vec3(0, 0, 1)));
+    const glm::ivec2 centre = glm::ivec2(glm::vec2(camera->WorldToScreenPoint({0, 0, 0})));
+    for (const float scale : {1.f, 0.75f}) {
+        SCOPED_TRACE("render scale " + std::to_string(scale));
+        Render(scale);
+        const Rgba face = At(centre.x, centre.y);
+        ASSERT_GT(face.r - static_cast<int>(kBackground.r * 255), 100) << "the square is drawn";
+        // Rows through the middle half of the square: the first pixel from the left that is not
+        // the background is on the edge; its share of the square by the red channel.
+        int rows = 0, smooth = 0;
+        for (int y = centre.y - 40; y <= centre.y + 40; ++y) {
+            for (int x = 0; x < centre.x; ++x) {
+                const Rgba p = At(x, y);
+                if (Near(p, kBackground, 2)) continue;
+                const float share = static_cast<float>(p.r - kBackground.r * 255) /
+                                    static_cast<float>(face.r - kBackground.r * 255);
+                ++rows;
+                if (share > 0.1f && share < 0.9f) ++smooth;
+                break;
+            }
+        }
+        ASSERT_GT(rows, 60);
+        EXPECT_GT(smooth, rows / 2) << "the edge's pixels blend the square with the background";
+    }
+}

@@ -94,6 +94,10 @@ const std::vector<const char*> kLitAttributes = {"aPosition",      "aNormal",   
                                                  "aModel0",        "aModel1",        "aModel2",
                                                  "aModel3",        "aNormalMatrix0", "aNormalMatrix1",
                                                  "aNormalMatrix2", "aColor",         "aRim"};
+// Samples a pixel of the off-screen world takes: enough for the pier's and the coins' edges to
+// read smooth, few enough for a phone's GPU.
+constexpr int kWorldSamples = 4;
+
 constexpr GLuint kFirstInstanceAttribute = 3;
 constexpr GLuint kInstanceAttributeCount = 9;
 
@@ -265,7 +269,7 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     const bool wantsDepth = camera && camera->depthTextureMode == DepthTextureMode::Depth;
     const bool offscreen = (world != frame || wantsDepth) && PrepareWorldTarget(world, frame);
     if (offscreen)
-        glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, WorldFramebuffer());
     else
         world = frame;
     worldSize_ = world;
@@ -293,6 +297,7 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     }
     batch_.Flush();
     if (offscreen) {
+        ResolveWorldTarget(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(frameBuffer));
         glViewport(0, 0, widthPx, heightPx);
@@ -348,6 +353,7 @@ bool GlRenderer::PrepareWorldTarget(glm::ivec2 size, glm::ivec2 frame) {
             target_.waterFramebuffer = 0;
         }
     }
+    if (complete) PrepareMultisampledTarget(capacity);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     if (!complete) {
         ReleaseWorldTarget();
@@ -359,7 +365,59 @@ bool GlRenderer::PrepareWorldTarget(glm::ivec2 size, glm::ivec2 frame) {
     return true;
 }
 
+void GlRenderer::PrepareMultisampledTarget(glm::ivec2 capacity) {
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    const int samples = std::min(kWorldSamples, static_cast<int>(most));
+    if (samples < 2) return;
+    glGenRenderbuffers(1, &target_.msaaColor);
+    glBindRenderbuffer(GL_RENDERBUFFER, target_.msaaColor);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, capacity.x, capacity.y);
+    glGenRenderbuffers(1, &target_.msaaDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, target_.msaaDepth);
+    // The depth texture's format, as a resolving blit of depth asks both sides to match.
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH_COMPONENT24, capacity.x, capacity.y);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &target_.msaaFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, target_.msaaFramebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_.msaaColor);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, target_.msaaDepth);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete && target_.waterFramebuffer) {
+        glGenFramebuffers(1, &target_.msaaWaterFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, target_.msaaWaterFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, target_.msaaColor);
+        complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+    if (!complete) {
+        if (target_.msaaWaterFramebuffer) glDeleteFramebuffers(1, &target_.msaaWaterFramebuffer);
+        glDeleteFramebuffers(1, &target_.msaaFramebuffer);
+        glDeleteRenderbuffers(1, &target_.msaaDepth);
+        glDeleteRenderbuffers(1, &target_.msaaColor);
+        target_.msaaWaterFramebuffer = target_.msaaFramebuffer = target_.msaaDepth = target_.msaaColor = 0;
+        return;
+    }
+    target_.samples = samples;
+}
+
+void GlRenderer::ResolveWorldTarget(GLbitfield mask) {
+    if (!target_.msaaFramebuffer) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.msaaFramebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_.framebuffer);
+    const glm::ivec2 size = target_.size;
+    // A multisampled source is resolved only into a rectangle of its own size and place.
+    glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, mask, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bound));
+}
+
 void GlRenderer::ReleaseWorldTarget() {
+    if (target_.msaaWaterFramebuffer) glDeleteFramebuffers(1, &target_.msaaWaterFramebuffer);
+    if (target_.msaaFramebuffer) glDeleteFramebuffers(1, &target_.msaaFramebuffer);
+    if (target_.msaaDepth) glDeleteRenderbuffers(1, &target_.msaaDepth);
+    if (target_.msaaColor) glDeleteRenderbuffers(1, &target_.msaaColor);
     if (target_.waterFramebuffer) glDeleteFramebuffers(1, &target_.waterFramebuffer);
     if (target_.framebuffer) glDeleteFramebuffers(1, &target_.framebuffer);
     if (target_.depth) glDeleteTextures(1, &target_.depth);
@@ -591,11 +649,16 @@ void GlRenderer::DrawMeshBatch(const MeshBatch& batch) {
 void GlRenderer::DrawWater(const Camera& camera, const glm::mat4& viewProjection) {
     GLint bound = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    const bool inTarget = target_.framebuffer && static_cast<GLuint>(bound) == target_.framebuffer;
+    const bool inTarget = target_.framebuffer && static_cast<GLuint>(bound) == WorldFramebuffer();
     const bool withDepth =
         inTarget && target_.waterFramebuffer && camera.depthTextureMode == DepthTextureMode::Depth;
-    // Viewport and scissor belong to the context, so the water lands in the same corner.
-    if (withDepth) glBindFramebuffer(GL_FRAMEBUFFER, target_.waterFramebuffer);
+    // Viewport and scissor belong to the context, so the water lands in the same corner. The
+    // opaque depth is read from the texture, so a multisampled world hands its depth over first.
+    if (withDepth) {
+        ResolveWorldTarget(GL_DEPTH_BUFFER_BIT);
+        glBindFramebuffer(GL_FRAMEBUFFER,
+                          target_.msaaFramebuffer ? target_.msaaWaterFramebuffer : target_.waterFramebuffer);
+    }
     water_.Begin(camera, viewProjection, lightDirection, lightColor, Time::time(),
                  withDepth ? target_.depth : 0);
     for (const MeshRenderer* r : waterMeshes_) {
@@ -607,7 +670,7 @@ void GlRenderer::DrawWater(const Camera& camera, const glm::mat4& viewProjection
     }
     water_.End();
     // Back to the opaque depth for the sprites and particles; the water never wrote any.
-    if (withDepth) glBindFramebuffer(GL_FRAMEBUFFER, target_.framebuffer);
+    if (withDepth) glBindFramebuffer(GL_FRAMEBUFFER, WorldFramebuffer());
 }
 
 void GlRenderer::DrawOutline(const MeshBuffers& buffers, const Material& material, const glm::mat4& model) {

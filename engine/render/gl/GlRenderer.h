@@ -140,6 +140,16 @@ private:
         // its depth is a feedback loop. 0 where the driver cannot complete it, and the water then
         // has no band.
         GLuint waterFramebuffer = 0;
+        // Where the world is drawn when the driver multisamples: colour and depth renderbuffers
+        // of `samples` samples, resolved into the textures above before the water reads the depth
+        // and before the frame is stretched, so edges come out smooth at any render scale. All 0
+        // where multisampling is not to be had, and the world is drawn into the textures directly.
+        GLuint msaaFramebuffer = 0;
+        GLuint msaaColor = 0;
+        GLuint msaaDepth = 0;
+        // The multisampled colour and no depth, for the water as `waterFramebuffer` is.
+        GLuint msaaWaterFramebuffer = 0;
+        int samples = 0;
         // The corner the world is drawn into this frame, in pixels.
         glm::ivec2 size{0};
         // The pixels made, and the frame size they were made for.
@@ -152,6 +162,15 @@ private:
     // complete it, and the world is then drawn at full size.
     bool PrepareWorldTarget(glm::ivec2 size, glm::ivec2 frame);
     void ReleaseWorldTarget();
+    // Adds the multisampled framebuffers to a complete world target; leaves none when the driver
+    // cannot complete them.
+    void PrepareMultisampledTarget(glm::ivec2 capacity);
+    // The framebuffer the world is drawn into while the target is used.
+    GLuint WorldFramebuffer() const {
+        return target_.msaaFramebuffer ? target_.msaaFramebuffer : target_.framebuffer;
+    }
+    // Resolves the multisampled world's `mask` (colour or depth) into the target's textures.
+    void ResolveWorldTarget(GLbitfield mask);
     // The world target's used corner stretched over the whole frame bound now.
     void PresentWorldTarget(int widthPx, int heightPx);
     void Clear(const Camera* camera);
