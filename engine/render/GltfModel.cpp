@@ -120,7 +120,7 @@ std::vector<uint32_t> ReadIndices(const tinygltf::Model& model, const std::strin
 // The library parses the JSON chunk by recursion; deep nesting would run it out of stack. Our own
 // reader holds the chunk to the limits of every JSON file first (a chunk the header does not
 // describe is left for the library to refuse).
-void CheckJsonChunk(const std::vector<uint8_t>& bytes, const std::string& file) {
+void CheckJsonChunk(std::span<const uint8_t> bytes, const std::string& file) {
     if (bytes.size() < 20 || std::memcmp(bytes.data(), "glTF", 4) != 0) return;
     const auto word = [&](size_t at) {
         return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
@@ -193,9 +193,24 @@ void CheckNodeTree(const tinygltf::Model& file, const std::string& path) {
 } // namespace
 
 std::unique_ptr<GltfModel> GltfModel::Load(const std::string& path, std::string& error) {
+    std::vector<uint8_t> bytes;
+    try {
+        bytes = BinaryFile::Read(path, path, "a model");
+    } catch (const FileError& e) {
+        error = e.what();
+        return nullptr;
+    }
+    return Parse(bytes, path, error);
+}
+
+std::unique_ptr<GltfModel> GltfModel::Parse(std::span<const uint8_t> bytes, const std::string& path,
+                                            std::string& error) {
     std::unique_ptr<GltfModel> model(new GltfModel());
     try {
-        const std::vector<uint8_t> bytes = BinaryFile::Read(path, path, "a model");
+        if (bytes.size() > BinaryFile::kMaxBytes)
+            throw FileError(path, "", "",
+                            "is " + std::to_string(bytes.size()) + " bytes, more than the " +
+                                std::to_string(BinaryFile::kMaxBytes >> 20) + " MiB a model may have");
         CheckJsonChunk(bytes, path);
         tinygltf::TinyGLTF loader;
         loader.SetImageLoader(SkipImage, nullptr);

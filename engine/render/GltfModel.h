@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,9 @@ public:
     // limits of JSON files, holds data that runs past its view or buffer, a mesh without positions
     // or with indices out of range, or nodes that are not a tree.
     static std::unique_ptr<GltfModel> Load(const std::string& path, std::string& error);
+    // The same from a file's bytes held in memory; `path` names them in errors.
+    static std::unique_ptr<GltfModel> Parse(std::span<const uint8_t> bytes, const std::string& path,
+                                            std::string& error);
 
     const std::vector<std::vector<Part>>& meshes() const { return meshes_; }
     const std::vector<Node>& nodes() const { return nodes_; }

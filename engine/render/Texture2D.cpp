@@ -9,6 +9,24 @@
 #include "engine/files/BinaryFile.h"
 
 namespace Engine {
+namespace {
+
+// The decoder grows its buffer to a chunk's stated length before it looks for the bytes, so a
+// 20-byte file claiming a 2 GiB chunk would allocate 2 GiB. Every chunk must lie within the file.
+bool ChunksFit(std::span<const uint8_t> bytes) {
+    size_t at = 8;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 12) return false;
+        const size_t length = static_cast<size_t>(bytes[at]) << 24 |
+                              static_cast<size_t>(bytes[at + 1]) << 16 |
+                              static_cast<size_t>(bytes[at + 2]) << 8 | bytes[at + 3];
+        if (length > bytes.size() - at - 12) return false;
+        at += 12 + length;
+    }
+    return true;
+}
+
+} // namespace
 Texture2D::Texture2D(int width, int height, std::vector<uint8_t> rgba)
     : width_(width), height_(height), pixels_(std::move(rgba)) {}
 
@@ -30,7 +48,8 @@ std::unique_ptr<Texture2D> Texture2D::LoadPng(const std::string& fullPath) {
 std::unique_ptr<Texture2D> Texture2D::DecodePng(std::span<const uint8_t> bytes) {
     int w = 0, h = 0, n = 0;
     const int length = static_cast<int>(bytes.size());
-    if (!stbi_info_from_memory(bytes.data(), length, &w, &h, &n) || w <= 0 || h <= 0 || w > kMaxSide ||
+    if (bytes.size() > BinaryFile::kMaxBytes || !ChunksFit(bytes) ||
+        !stbi_info_from_memory(bytes.data(), length, &w, &h, &n) || w <= 0 || h <= 0 || w > kMaxSide ||
         h > kMaxSide)
         return nullptr;
     unsigned char* data = stbi_load_from_memory(bytes.data(), length, &w, &h, &n, 4);
