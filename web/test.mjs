@@ -10,13 +10,18 @@
 //   3. The browser is closed the moment the level is won and started again on the same profile:
 //      the game must come back on the next level, so the progress reached IndexedDB at once.
 //   4. A reload of that page keeps it there.
+//   5. The page is an installable app: Chromium reads its manifest without an error, the manifest
+//      names the game, full screen, portrait, level 1's sky as its colours and icons that exist at
+//      the sizes it says; the service worker took control on the first visit.
+//   6. With the server gone and the network off, a reload still reaches the level; a new build
+//      served in its place replaces the old build's cache.
 // Any console error, uncaught exception or failed request fails the test. It prints the time to
 // the first frame and the download's size.
 //
 //   node web/test.mjs [--out FOLDER]   (FOLDER gets the screenshot and the profile; default build/web-test)
 // Needs NODE_DRIVER (the folder where puppeteer-core was installed; default build/web-node).
 import { createRequire } from 'node:module';
-import { mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { gzipSync } from 'node:zlib';
@@ -117,6 +122,62 @@ async function lookAt(page, png) {
   }, png);
 }
 
+// The bytes each file of the page took on the wire and how it was encoded, from the browser's own
+// network log (the length counts the response headers too).
+async function watchWire(page) {
+  const wire = {};
+  const urls = {};
+  const client = await page.createCDPSession();
+  await client.send('Network.enable');
+  client.on('Network.responseReceived', ({ requestId, response }) => {
+    const encoding = Object.entries(response.headers).find(([name]) => name.toLowerCase() === 'content-encoding');
+    urls[requestId] = { file: new URL(response.url).pathname.slice(1) || 'index.html', encoding: encoding ? encoding[1] : 'none' };
+  });
+  client.on('Network.loadingFinished', ({ requestId, encodedDataLength }) => {
+    // The first load of each file is the one over the network; later ones come from the worker.
+    const seen = urls[requestId];
+    if (seen && !wire[seen.file]) wire[seen.file] = { ...seen, bytes: encodedDataLength };
+  });
+  return { wire, client };
+}
+
+// Level 1's sky as CSS colours: the first entry of the palette its background takes its colours from.
+function levelOneSky() {
+  const assets = join(root, 'assets');
+  const scene = readFileSync(join(assets, 'Scenes/Levels/Level1.scene.json'), 'utf8');
+  const palette = JSON.parse(readFileSync(join(assets, /"colorPalette": "([^"]+)"/.exec(scene)[1]), 'utf8'));
+  const css = (rgba) => '#' + rgba.slice(0, 3).map((v) => Math.round(v * 255).toString(16).padStart(2, '0')).join('');
+  return { theme: css(palette.colors[0].TopColor), background: css(palette.colors[0].BottomColor) };
+}
+
+async function checkApp(page, client) {
+  const { errors, data } = await client.send('Page.getAppManifest');
+  for (const e of errors) fail(`the manifest: ${e.message}${e.critical ? ' (critical)' : ''}`);
+  let manifest = {};
+  try { manifest = JSON.parse(data); } catch { fail('the manifest is not JSON'); }
+  const sky = levelOneSky();
+  const want = { name: 'Tidewick', short_name: 'Tidewick', display: 'fullscreen', orientation: 'portrait',
+    theme_color: sky.theme, background_color: sky.background };
+  for (const [key, value] of Object.entries(want))
+    if (String(manifest[key]).toLowerCase() !== value.toLowerCase()) fail(`the manifest's ${key} is ${manifest[key]}, not ${value}`);
+  const icons = manifest.icons || [];
+  const seen = await page.evaluate(async (list) => Promise.all(list.map(async (icon) => {
+    const response = await fetch(icon.src);
+    if (!response.ok) return { src: icon.src, status: response.status };
+    const bitmap = await createImageBitmap(await response.blob());
+    return { src: icon.src, status: response.status, sizes: icon.sizes, size: `${bitmap.width}x${bitmap.height}` };
+  })), icons);
+  for (const icon of seen)
+    if (icon.status !== 200 || icon.size !== icon.sizes) fail(`the icon ${icon.src} is ${icon.size ?? icon.status}, not ${icon.sizes}`);
+  for (const needed of ['192x192', '512x512'])
+    if (!seen.some((icon) => icon.size === needed)) fail(`the manifest has no ${needed} icon`);
+  // The worker claims the page it was installed from once it has the whole build in its cache.
+  const controlled = await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000 })
+    .then(() => true, () => false);
+  if (!controlled) fail('the service worker did not take control of the first visit');
+  return { icons: seen.length, cache: await page.evaluate(() => caches.keys()) };
+}
+
 async function main() {
   for (const file of ['index.html', 'tidewick.js', 'tidewick.wasm', 'tidewick.data'])
     try { statSync(join(site, file)); } catch { throw new Error(`${join(site, file)} is missing: run make web first`); }
@@ -129,6 +190,7 @@ async function main() {
 
   // 1. First frame, screenshot, a real tap.
   let { browser, page } = await launch(profile);
+  const { wire, client } = await watchWire(page);
   let mark = lines.length;
   await page.goto(url + '?log', { waitUntil: 'load' });
   const first = await waitForLine(levelLine, mark, 30000, 'level loaded on the first visit');
@@ -175,6 +237,8 @@ async function main() {
   if (!(landingX < -1)) fail(`a tap a quarter from the left landed the magnet at x ${landingX}`);
   const audio = await page.evaluate(() => (typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.audioCtx.state : 'none'));
   if (audio !== 'running') fail(`audio is ${audio} after the first tap, not running`);
+  const app = await checkApp(page, client);
+  if (app.cache.length !== 1) fail(`the first visit left the caches [${app.cache.join(', ')}], not one of this build`);
 
   // 2. The autopilot wins the level.
   mark = lines.length;
@@ -209,14 +273,52 @@ async function main() {
   await page.reload({ waitUntil: 'load' });
   const again = await waitForLine(levelLine, mark, 30000, 'level loaded after a reload');
   if (levelOf(again) !== 2) fail(`after a reload the game is on level ${levelOf(again)}, not 2`);
+
+  // 6. Without the server and the network, from the service worker's cache alone.
+  const port = server.address().port;
+  server.closeAllConnections();
+  await new Promise((done) => server.close(done));
+  await page.setOfflineMode(true);
+  mark = lines.length;
+  await page.reload({ waitUntil: 'load' });
+  const offline = await waitForLine(levelLine, mark, 30000, 'level loaded with the network off');
+  if (levelOf(offline) !== 2) fail(`offline the game came back on level ${levelOf(offline)}, not 2`);
+  report.offline = levelOf(offline);
+  await page.setOfflineMode(false);
+  // A new build on the same address (its worker under a new version): once it has loaded, only its
+  // cache is left.
+  const nextBuild = join(out, 'next-build');
+  cpSync(site, nextBuild, { recursive: true });
+  rmSync(join(nextBuild, 'sw.js.gz'), { force: true });
+  rmSync(join(nextBuild, 'sw.js.br'), { force: true });
+  const worker = readFileSync(join(nextBuild, 'sw.js'), 'utf8');
+  const oldCache = /const cacheName = '([^']+)'/.exec(worker)[1];
+  writeFileSync(join(nextBuild, 'sw.js'), worker.replace(oldCache, `${oldCache}-next`));
+  const nextServer = await serve(nextBuild, { port });
+  await page.reload({ waitUntil: 'load' });
+  const replaced = await page.waitForFunction((name) => caches.keys().then((keys) => keys.length === 1 && keys[0] === name),
+    { timeout: 30000, polling: 250 }, `${oldCache}-next`).then(() => true, () => false);
+  if (!replaced) fail(`a new build left the caches [${(await page.evaluate(() => caches.keys())).join(', ')}]`);
   await browser.close();
-  server.close();
+  nextServer.close();
 
   const gz = (file) => gzipSync(readFileSync(join(site, file)), { level: 9 }).length;
   const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
   const files = ['tidewick.wasm', 'tidewick.data', 'tidewick.js', 'index.html'];
   const total = files.reduce((sum, f) => sum + gz(f), 0);
   console.log(`download (gzip -9): ${files.map((f) => `${f} ${kb(gz(f))}`).join(', ')}; total ${kb(total)}`);
+  // What the first visit really received: every compressible file compressed, about as small as
+  // the precompressed file on disk.
+  const received = files.map((f) => wire[f] || { file: f, encoding: 'not seen', bytes: 0 });
+  for (const r of received) {
+    const onDisk = { br: '.br', gzip: '.gz' }[r.encoding];
+    if (!onDisk) { fail(`${r.file} came ${r.encoding === 'not seen' ? 'without being seen' : 'uncompressed'}`); continue; }
+    const size = statSync(join(site, r.file + onDisk)).size;
+    if (Math.abs(r.bytes - size) > 2048) fail(`${r.file} took ${r.bytes} bytes on the wire, its ${r.encoding} file ${size}`);
+  }
+  console.log(`download as received: ${received.map((r) => `${r.file} ${kb(r.bytes)} (${r.encoding})`).join(', ')}; ` +
+    `total ${kb(received.reduce((sum, r) => sum + r.bytes, 0))}`);
+  console.log(`installable: ${app.icons} icons, the service worker in control; offline the game reached level ${report.offline}`);
   console.log(`first frame ${report.firstFrameMs} ms after navigation, level on screen by ${report.levelOnScreenMs} ms; ` +
     `the autopilot won level 1 in ${report.levelSeconds} s, with ${report.vibrations} vibrations`);
   if (failures.length) {
