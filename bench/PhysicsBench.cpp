@@ -27,7 +27,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -46,6 +45,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "bench/AllocationCounter.h"
+#include "bench/BulletAllocations.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/LayerMask.h"
 #include "engine/physics/Physics.h"
@@ -59,12 +59,6 @@
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
-
-// Bullet's own allocations are counted through its allocation hook, ours by the program-wide
-// counter, so the steady state can be shown to allocate nothing.
-namespace {
-std::atomic<long> physicsAllocs{0};
-} // namespace
 
 namespace {
 using namespace Engine;
@@ -81,15 +75,6 @@ constexpr float kStep = 0.02f;
 constexpr int kWarmupSteps = 100;
 // Engine and library runs take the same number of steps, so their coins travel the same paths.
 constexpr int kTimedSteps = 500;
-
-void* CountedPhysicsAlloc(size_t n) {
-    physicsAllocs.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(n);
-}
-void CountedPhysicsFree(void* p) { std::free(p); }
-struct InstallPhysicsHook {
-    InstallPhysicsHook() { btAlignedAllocSetCustom(CountedPhysicsAlloc, CountedPhysicsFree); }
-} installPhysicsHook;
 
 int LaneRows(int coins) { return std::max(1, coins / kLaneWidth); }
 
@@ -285,12 +270,12 @@ struct RawLane {
 void ReportAllocs(benchmark::State& state, long heapBefore, long physicsBefore) {
     double n = double(state.iterations());
     state.counters["heap_allocs_per_step"] = double(Bench::HeapAllocations() - heapBefore) / n;
-    state.counters["physics_allocs_per_step"] = double(physicsAllocs.load() - physicsBefore) / n;
+    state.counters["physics_allocs_per_step"] = double(Bench::BulletAllocations() - physicsBefore) / n;
 }
 
 void BM_LaneEngineStep(benchmark::State& state) {
     EngineLane lane(int(state.range(0)), true);
-    long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
+    long heap = Bench::HeapAllocations(), phys = Bench::BulletAllocations();
     for (auto _ : state)
         lane.rt->Frame();
     ReportAllocs(state, heap, phys);
@@ -306,7 +291,7 @@ BENCHMARK(BM_LaneEngineStep)
 
 void BM_LaneRawStep(benchmark::State& state) {
     RawLane lane(int(state.range(0)), false);
-    long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
+    long heap = Bench::HeapAllocations(), phys = Bench::BulletAllocations();
     for (auto _ : state)
         lane.Step();
     ReportAllocs(state, heap, phys);
@@ -333,7 +318,7 @@ BENCHMARK(BM_LaneRawStepCoinsCollide)->Unit(benchmark::kMicrosecond)->Iterations
 // The magnet and the physics step by themselves, without the rest of the frame loop around them.
 void BM_LaneEnginePhysicsStepOnly(benchmark::State& state) {
     EngineLane lane(kDefaultLaneCoins, true);
-    long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
+    long heap = Bench::HeapAllocations(), phys = Bench::BulletAllocations();
     for (auto _ : state) {
         lane.magnet->FixedUpdate();
         lane.world->PhysicsStep(kStep);
@@ -345,7 +330,7 @@ BENCHMARK(BM_LaneEnginePhysicsStepOnly)->Unit(benchmark::kMicrosecond)->Iteratio
 // The lane with the line in it: what one rope (the default 16 particles, 64 solver passes) adds.
 void BM_LaneEngineStepWithRope(benchmark::State& state) {
     EngineLane lane(kDefaultLaneCoins, true, true);
-    long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
+    long heap = Bench::HeapAllocations(), phys = Bench::BulletAllocations();
     for (auto _ : state)
         lane.rt->Frame();
     ReportAllocs(state, heap, phys);
@@ -359,7 +344,7 @@ void BM_LaneSphereQuery(benchmark::State& state) {
     uint32_t mask = LayerMask::GetMask({"Coin"});
     float mid = (kLaneWidth - 1) * kSpacing * 0.5f;
     glm::vec3 at{mid, kCoinRadius, mid};
-    long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
+    long heap = Bench::HeapAllocations(), phys = Bench::BulletAllocations();
     for (auto _ : state) {
         Physics::OverlapSphereNonAlloc(at, kMagnetRadius, found, mask);
         benchmark::DoNotOptimize(found.data());
@@ -520,13 +505,13 @@ void BM_PoolCycle(benchmark::State& state) {
     // The first cycles settle the world's own storage.
     for (GameObject* g : pooled)
         PoolCycle(*g, *w.world, step);
-    long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
+    long heap = Bench::HeapAllocations(), phys = Bench::BulletAllocations();
     size_t i = 0;
     for (auto _ : state)
         PoolCycle(*pooled[i++ % pooled.size()], *w.world, step);
     double n = double(state.iterations());
     state.counters["heap_allocs_per_cycle"] = double(Bench::HeapAllocations() - heap) / n;
-    state.counters["physics_allocs_per_cycle"] = double(physicsAllocs.load() - phys) / n;
+    state.counters["physics_allocs_per_cycle"] = double(Bench::BulletAllocations() - phys) / n;
 }
 BENCHMARK(BM_PoolCycle)
     ->Args({100, 0})
@@ -546,7 +531,7 @@ void BM_StepWithParked(benchmark::State& state) {
         if (g->name() == "Coin" && n++ >= 100) g->SetActive(false);
     for (int i = 0; i < kWarmupSteps; ++i)
         w.world->PhysicsStep(kStep);
-    long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
+    long heap = Bench::HeapAllocations(), phys = Bench::BulletAllocations();
     for (auto _ : state)
         w.world->PhysicsStep(kStep);
     ReportAllocs(state, heap, phys);
@@ -639,7 +624,7 @@ void BM_IdleStepEngine(benchmark::State& state) {
     BuildEngineScene(*w.world, int(state.range(0)));
     for (int i = 0; i < kSettleSteps; ++i)
         w.world->PhysicsStep(kStep);
-    long heap = Bench::HeapAllocations(), phys = physicsAllocs.load();
+    long heap = Bench::HeapAllocations(), phys = Bench::BulletAllocations();
     for (auto _ : state)
         IdleEngineStep(*w.world);
     ReportAllocs(state, heap, phys);

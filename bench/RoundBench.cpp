@@ -20,6 +20,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "bench/AllocationCounter.h"
+#include "bench/BulletAllocations.h"
 #include "bench/Samples.h"
 #include "bench/SqliteAllocations.h"
 #include "engine/core/Log.h"
@@ -169,6 +170,8 @@ struct RoundPlayer {
     // What the preference store's database allocated in the frames after the level's first one,
     // and the store's writes in them (each coin earned writes the purse).
     Allocations sqliteAfterFirstFrame;
+    // What the physics library allocated through its own allocator in the same frames.
+    Allocations bulletAfterFirstFrame;
     uint64_t prefsWrites = 0;
     long levelLoadAllocs = 0;
     bool counting = false;
@@ -178,11 +181,11 @@ struct RoundPlayer {
     explicit RoundPlayer(BootedLevel& l) : level(l) { frames.reserve(kSampleCapacity); }
 
     // Counts what goes through operator new, and apart from it what the preference store's
-    // database allocates. The physics library allocates with malloc directly, so a heap profiler
-    // is needed to see its allocations.
+    // database and the physics library allocate, each through an allocator of its own.
     void Frame() {
         const long before = Bench::HeapAllocations();
         const long sqliteBefore = Bench::SqliteAllocations();
+        const long bulletBefore = Bench::BulletAllocations();
         const uint64_t writesBefore = Engine::Preferences::revision();
         const auto began = Clock::now();
         level.rt->Frame();
@@ -194,6 +197,7 @@ struct RoundPlayer {
         }
         afterFirstFrame.Add(allocs);
         sqliteAfterFirstFrame.Add(Bench::SqliteAllocations() - sqliteBefore);
+        bulletAfterFirstFrame.Add(Bench::BulletAllocations() - bulletBefore);
         prefsWrites += Engine::Preferences::revision() - writesBefore;
         if (!recording) return;
         timed.Add(allocs);
@@ -285,7 +289,8 @@ int Money() {
 // device sees once the level is in; "timed_allocs_per_frame" is the timed rounds alone, and
 // "level_load_allocs" what the boot made up to and including the level's first frame.
 // "sqlite_allocs_per_frame" and "sqlite_worst_frame_allocs" are the preference store's database
-// over the same frames as "allocs_per_frame", "prefs_writes" the store's writes in them and
+// over the same frames as "allocs_per_frame", the "bullet_" ones the physics library's own
+// allocator over them, "prefs_writes" the store's writes in them and
 // "sqlite_allocs_per_prefs_write" the first over the second. The store is in memory, as in every
 // headless run; bench/PreferenceBench.cpp has a write to a store on disk.
 void BM_RoundLevel1(benchmark::State& state) {
@@ -335,6 +340,9 @@ void BM_RoundLevel1(benchmark::State& state) {
     state.counters["level_load_allocs"] = double(player.levelLoadAllocs);
     state.counters["sqlite_allocs_per_frame"] = player.sqliteAfterFirstFrame.PerFrame();
     state.counters["sqlite_worst_frame_allocs"] = double(player.sqliteAfterFirstFrame.worstFrame);
+    state.counters["bullet_allocs_per_frame"] = player.bulletAfterFirstFrame.PerFrame();
+    state.counters["bullet_allocating_frames"] = double(player.bulletAfterFirstFrame.allocatingFrames);
+    state.counters["bullet_worst_frame_allocs"] = double(player.bulletAfterFirstFrame.worstFrame);
     state.counters["prefs_writes"] = double(player.prefsWrites);
     state.counters["sqlite_allocs_per_prefs_write"] =
         player.prefsWrites > 0 ? double(player.sqliteAfterFirstFrame.total) / double(player.prefsWrites) : 0;
