@@ -6,7 +6,6 @@
 #include <numeric>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
-#include <BulletSoftBody/btDefaultSoftBodySolver.h>
 #include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
 #include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
 
@@ -19,6 +18,7 @@
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/Rope.h"
+#include "engine/physics/RopeSolver.h"
 #include "engine/physics/SlotList.h"
 #include "engine/scene/GameObject.h"
 
@@ -113,6 +113,15 @@ public:
             body->predictIntegratedTransform(dt, body->getInterpolationWorldTransform());
         }
         softSolver->predictMotion(float(dt));
+    }
+    // The library's step for soft bodies runs a cluster pass over every one of them first; ropes
+    // have no clusters, so only the rope solver's own pass is run, and no self-collision pass, as
+    // ropes never collide.
+    void internalSingleStepSimulation(btScalar dt) override {
+        softSolver->optimize(getSoftBodyArray());
+        btDiscreteDynamicsWorld::internalSingleStepSimulation(dt);
+        softSolver->solveConstraints(dt * softSolver->getTimeScale());
+        softSolver->updateSoftBodies();
     }
     void updateAabbs() override {
         PinStage();
@@ -314,7 +323,7 @@ struct PhysicsWorld::Impl {
     LayerFilter filter;
     CrowdBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDefaultSoftBodySolver softSolver;
+    RopeSolver softSolver;
     btEmptyShape emptyShape;
     SteppedWorld world{&dispatcher, &broadphase, &solver, &config, &softSolver};
     mutable std::vector<const btDbvtNode*> stack;

@@ -230,6 +230,9 @@ void Rope::Configure() {
     btSoftBody::Config& cfg = body_->m_cfg;
     cfg.kDP = damping_;
     cfg.piterations = iterations_;
+    // Positions only: the rope's solver (RopeSolver) runs no velocity or drift passes.
+    cfg.viterations = 0;
+    cfg.diterations = 0;
     // Anchors hold their particle on the body's point fully each pass, as a knot does.
     cfg.kAHR = 1;
     cfg.collisions = 0;
