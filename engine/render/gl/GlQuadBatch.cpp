@@ -1,61 +1,95 @@
 #include "engine/render/gl/GlQuadBatch.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace Engine {
 
 GlQuadBatch::~GlQuadBatch() {
-    if (vbo_) glDeleteBuffers(1, &vbo_);
-    if (vao_) glDeleteVertexArrays(1, &vao_);
+    for (Stream& s : streams_) {
+        glDeleteBuffers(1, &s.vbo);
+        glDeleteVertexArrays(1, &s.vao);
+    }
 }
 
 void GlQuadBatch::Initialize() {
-    glGenVertexArrays(1, &vao_);
-    glGenBuffers(1, &vbo_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<void*>(offsetof(Vertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, uv)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
-    glBindVertexArray(0);
+    // Room for the draws a frame usually makes, so a steady frame makes no GL objects.
+    streams_.reserve(16);
+    vertices_.reserve(1024);
+}
+
+GlQuadBatch::Stream& GlQuadBatch::NextStream() {
+    if (nextStream_ == streams_.size()) {
+        Stream& s = streams_.emplace_back();
+        glGenVertexArrays(1, &s.vao);
+        glGenBuffers(1, &s.vbo);
+        glBindVertexArray(s.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+        const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+        const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, position)));
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, uv)));
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, color)));
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(Vertex, slot)));
+    }
+    return streams_[nextStream_++];
 }
 
 void GlQuadBatch::SetTexture(GLuint texture) {
-    if (texture == texture_) return;
-    Flush();
-    texture_ = texture;
+    for (int i = 0; i < slotsUsed_; ++i)
+        if (textures_[static_cast<size_t>(i)] == texture) {
+            slot_ = static_cast<float>(i);
+            return;
+        }
+    if (slotsUsed_ == kTextureSlots) Flush();
+    textures_[static_cast<size_t>(slotsUsed_)] = texture;
+    slot_ = static_cast<float>(slotsUsed_++);
 }
 
 void GlQuadBatch::AddQuad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d) {
-    vertices_.insert(vertices_.end(), {a, b, c, a, c, d});
+    AddTriangle(a, b, c);
+    AddTriangle(a, c, d);
 }
 
 void GlQuadBatch::AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
-    vertices_.insert(vertices_.end(), {a, b, c});
+    for (const Vertex* v : {&a, &b, &c}) {
+        vertices_.push_back(*v);
+        vertices_.back().slot = slot_;
+    }
 }
 
 void GlQuadBatch::Flush() {
-    if (vertices_.empty()) return;
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    if (vertices_.empty()) {
+        // The textures stay in their slots for what is added next.
+        return;
+    }
+    Stream& s = NextStream();
+    glBindVertexArray(s.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
     const size_t bytes = vertices_.size() * sizeof(Vertex);
-    // The buffer only grows, so a steady frame re-specifies nothing and just streams its data.
-    if (bytes > capacity_) {
-        capacity_ = bytes * 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+    // Each stream only grows, so a steady frame re-specifies nothing and just streams its data.
+    if (bytes > s.capacity) {
+        s.capacity = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.capacity), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
+    // Triangles added before any texture was set sample slot 0, the texture 0 they had before.
+    for (int i = std::max(slotsUsed_, 1) - 1; i >= 0; --i) {
+        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
+        glBindTexture(GL_TEXTURE_2D, textures_[static_cast<size_t>(i)]);
+    }
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
     ++draws_;
     glBindVertexArray(0);
     vertices_.clear();
+    // The texture last set keeps slot 0 for the triangles that follow.
+    textures_[0] = textures_[static_cast<size_t>(slot_)];
+    slotsUsed_ = 1;
+    slot_ = 0;
 }
 
 } // namespace Engine

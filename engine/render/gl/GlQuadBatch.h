@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <vector>
 
@@ -9,14 +10,25 @@
 
 namespace Engine {
 
-// Tinted, textured triangles gathered on the CPU and drawn in one call per texture: sprites,
-// particles, UI quads and glyphs all go through it.
+// Tinted, textured triangles gathered on the CPU and drawn in as few calls as the textures allow:
+// sprites, lines, UI quads and glyphs all go through it. One draw holds up to kTextureSlots
+// textures, each vertex naming its slot, so a HUD of images and labels in several atlases is one
+// call; a further texture, or a Flush, draws what was gathered.
+//
+// Every draw of a frame streams into storage of its own: a software driver that is handed new
+// data for a buffer a queued draw still reads has to finish that draw first, so refilling one
+// buffer would make each call wait for all before it.
 class GlQuadBatch {
 public:
+    // Texture units a draw binds, 0 up; GL ES 3.0 guarantees a fragment shader 16.
+    static constexpr int kTextureSlots = 8;
+
     struct Vertex {
         glm::vec3 position;
         glm::vec2 uv;
         glm::vec4 color;
+        // The texture slot; set by the batch.
+        float slot = 0;
     };
 
     GlQuadBatch() = default;
@@ -24,25 +36,37 @@ public:
     GlQuadBatch(const GlQuadBatch&) = delete;
     GlQuadBatch& operator=(const GlQuadBatch&) = delete;
 
-    // Needs a current context; attribute locations 0, 1, 2 are position, uv, colour.
+    // Needs a current context; attribute locations 0, 1, 2, 3 are position, uv, colour, slot.
     void Initialize();
+    // A new frame: the storage of the last one is free to be filled again.
+    void BeginFrame() { nextStream_ = 0; }
 
-    // Draws what was gathered first when the texture changes, so callers just add in draw order.
+    // The texture the triangles added next are drawn with. Draws what was gathered first only when
+    // every slot already holds another texture.
     void SetTexture(GLuint texture);
     // Corners counter-clockwise from the lower left.
     void AddQuad(const Vertex& a, const Vertex& b, const Vertex& c, const Vertex& d);
     void AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
-    // Draws and empties; the caller has the program and its uniforms in place.
+    // Draws and empties; the caller has the program and its uniforms in place. The program samples
+    // slot i from texture unit i.
     void Flush();
     // Draw calls made since the batch was made, so a frame's share is the difference.
     size_t draws() const { return draws_; }
 
 private:
+    struct Stream {
+        GLuint vao = 0;
+        GLuint vbo = 0;
+        size_t capacity = 0;
+    };
+    Stream& NextStream();
+
     std::vector<Vertex> vertices_;
-    GLuint texture_ = 0;
-    GLuint vao_ = 0;
-    GLuint vbo_ = 0;
-    size_t capacity_ = 0;
+    std::array<GLuint, kTextureSlots> textures_{};
+    int slotsUsed_ = 0;
+    float slot_ = 0;
+    std::vector<Stream> streams_;
+    size_t nextStream_ = 0;
     size_t draws_ = 0;
 };
 

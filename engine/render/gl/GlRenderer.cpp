@@ -100,6 +100,8 @@ constexpr int kWorldSamples = 4;
 
 constexpr GLuint kFirstInstanceAttribute = 3;
 constexpr GLuint kInstanceAttributeCount = 9;
+// The most vertices a batch may have in all for its copies to be placed on the CPU and merged.
+constexpr size_t kMostMergedVertices = 4096;
 
 // The outline is the mesh grown on screen by a fixed number of pixels, whatever its distance:
 // each vertex moves away from the mesh's centre as the screen sees that direction. Growing from
@@ -140,36 +142,58 @@ constexpr const char* kUnlitVertex = R"(
 in vec3 aPosition;
 in vec2 aUv;
 in vec4 aColor;
+in float aSlot;
 uniform mat4 uMvp;
 out vec2 vUv;
 out vec4 vColor;
+flat out float vSlot;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vSlot = aSlot;
     gl_Position = uMvp * vec4(aPosition, 1.0);
 }
 )";
 
-constexpr const char* kUnlitFragment = R"(
+// The quad batch's texture slots (GlQuadBatch::kTextureSlots): a sampler array may only be indexed
+// by a constant, so the slot picks its sampler by branching. Every fragment of a triangle takes one
+// branch; the gradients are taken before it, where they are defined, so mipmaps still apply.
+static_assert(GlQuadBatch::kTextureSlots == 8, "the slot sampling below names eight samplers");
+const std::string kSlotSampling = R"(
+uniform sampler2D uTextures[8];
+flat in float vSlot;
+vec4 SampleSlot(vec2 uv) {
+    vec2 dx = dFdx(uv), dy = dFdy(uv);
+    int slot = int(vSlot + 0.5);
+    if (slot < 4) {
+        if (slot < 2) return slot == 0 ? textureGrad(uTextures[0], uv, dx, dy) : textureGrad(uTextures[1], uv, dx, dy);
+        return slot == 2 ? textureGrad(uTextures[2], uv, dx, dy) : textureGrad(uTextures[3], uv, dx, dy);
+    }
+    if (slot < 6) return slot == 4 ? textureGrad(uTextures[4], uv, dx, dy) : textureGrad(uTextures[5], uv, dx, dy);
+    return slot == 6 ? textureGrad(uTextures[6], uv, dx, dy) : textureGrad(uTextures[7], uv, dx, dy);
+}
+)";
+
+const std::string kUnlitFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
-uniform sampler2D uTexture;
+)" + kSlotSampling + R"(
 out vec4 fragColor;
 void main() {
-    fragColor = vColor * texture(uTexture, vUv);
+    fragColor = vColor * SampleSlot(vUv);
 }
 )";
 
 // The world target's used corner onto the frame. Sampling stays inside it as clamping to the edge
 // would for a texture of just that size: the rest of the target holds an older, larger world.
-constexpr const char* kPresentFragment = R"(
+const std::string kPresentFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
-uniform sampler2D uTexture;
+)" + kSlotSampling + R"(
 uniform vec4 uUvBounds;
 out vec4 fragColor;
 void main() {
-    fragColor = vColor * texture(uTexture, clamp(vUv, uUvBounds.xy, uUvBounds.zw));
+    fragColor = vColor * SampleSlot(clamp(vUv, uUvBounds.xy, uUvBounds.zw));
 }
 )";
 
@@ -208,17 +232,22 @@ GlRenderer::~GlRenderer() {
     }
     glDeleteTextures(1, &whiteTexture_);
     glDeleteBuffers(1, &instanceBuffer_);
+    glDeleteVertexArrays(1, &mergedVao_);
+    glDeleteBuffers(1, &mergedVbo_);
+    glDeleteBuffers(1, &mergedEbo_);
     ReleaseWorldTarget();
 }
 
 bool GlRenderer::Initialize() {
     const std::string header = GlProgram::HeaderForCurrentContext();
     if (!lit_.Build(header, kLitVertex, kLitFragment, kLitAttributes, lastError_)) return false;
-    if (!unlit_.Build(header, kUnlitVertex, kUnlitFragment, {"aPosition", "aUv", "aColor"}, lastError_))
+    if (!unlit_.Build(header, kUnlitVertex, kUnlitFragment.c_str(), {"aPosition", "aUv", "aColor", "aSlot"},
+                      lastError_))
         return false;
     if (!outline_.Build(header, kOutlineVertex, kOutlineFragment, {"aPosition", "aNormal"}, lastError_))
         return false;
-    if (!present_.Build(header, kUnlitVertex, kPresentFragment, {"aPosition", "aUv", "aColor"}, lastError_))
+    if (!present_.Build(header, kUnlitVertex, kPresentFragment.c_str(),
+                        {"aPosition", "aUv", "aColor", "aSlot"}, lastError_))
         return false;
     batch_.Initialize();
     if (!particleBatch_.Initialize(header, lastError_) || !water_.Initialize(header, lastError_))
@@ -231,6 +260,28 @@ bool GlRenderer::Initialize() {
     glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     instanceCapacity_ = 64 * sizeof(Instance);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
+    // The merged geometry feeds the lit shader per vertex what instances feed it per copy; its
+    // model and normal matrix attributes stay off, read as the identity set before it is drawn.
+    glGenVertexArrays(1, &mergedVao_);
+    glGenBuffers(1, &mergedVbo_);
+    glGenBuffers(1, &mergedEbo_);
+    glBindVertexArray(mergedVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, mergedVbo_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mergedEbo_);
+    {
+        const auto stride = static_cast<GLsizei>(sizeof(MergedVertex));
+        const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+        const std::array<std::tuple<GLuint, GLint, size_t>, 5> layout = {
+            std::tuple{0u, 3, offsetof(MergedVertex, position)},
+            std::tuple{1u, 3, offsetof(MergedVertex, normal)}, std::tuple{2u, 2, offsetof(MergedVertex, uv)},
+            std::tuple{kFirstInstanceAttribute + 7, 4, offsetof(MergedVertex, color)},
+            std::tuple{kFirstInstanceAttribute + 8, 4, offsetof(MergedVertex, rim)}};
+        for (const auto& [location, size, offset] : layout) {
+            glEnableVertexAttribArray(location);
+            glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, at(offset));
+        }
+    }
+    glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     litUniforms_ = {lit_.Uniform("uViewProjection"), lit_.Uniform("uToLight"), lit_.Uniform("uLightColor"),
@@ -240,10 +291,13 @@ bool GlRenderer::Initialize() {
                         outline_.Uniform("uViewport"), outline_.Uniform("uPixels"),
                         outline_.Uniform("uColor")};
     unlitUniforms_ = {unlit_.Uniform("uMvp")};
-    unlit_.Use();
-    glUniform1i(unlit_.Uniform("uTexture"), 0);
-    present_.Use();
-    glUniform1i(present_.Uniform("uTexture"), 0);
+    std::array<GLint, GlQuadBatch::kTextureSlots> units{};
+    for (size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<GLint>(i);
+    for (GlProgram* program : {&unlit_, &present_}) {
+        program->Use();
+        glUniform1iv(program->Uniform("uTextures"), static_cast<GLsizei>(units.size()), units.data());
+    }
     lit_.Use();
     glUniform1i(lit_.Uniform("uTexture"), 0);
     initialized_ = true;
@@ -256,6 +310,7 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     ReleaseDeadTextures();
     ReleaseDeadMeshes();
     meshDraws_ = 0;
+    batch_.BeginFrame();
     const size_t batchDraws = batch_.draws();
     // The window's framebuffer is not always 0 (a browser canvas, a test's own target).
     GLint frameBuffer = 0;
@@ -539,6 +594,7 @@ void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjectio
     const size_t opaqueBatches = batches_.size();
     AppendBatches(transparent_);
     UploadInstances();
+    MergeSmallBatches(opaqueBatches);
 
     lit_.Use();
     glUniformMatrix4fv(litUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -556,8 +612,9 @@ void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjectio
     glActiveTexture(GL_TEXTURE0);
     boundTexture_ = 0;
     frontFace_ = 0;
+    DrawMerged();
     for (size_t i = 0; i < opaqueBatches; ++i)
-        DrawMeshBatch(batches_[i]);
+        if (!batches_[i].merged) DrawMeshBatch(batches_[i]);
     glBindVertexArray(0);
     if (!lines.empty()) {
         glDisable(GL_CULL_FACE);
@@ -606,6 +663,86 @@ void GlRenderer::UploadInstances() {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+}
+
+void GlRenderer::MergeSmallBatches(size_t opaqueBatches) {
+    mergedVertices_.clear();
+    mergedIndices_.clear();
+    mergedRuns_.clear();
+    for (size_t b = 0; b < opaqueBatches; ++b) {
+        MeshBatch& batch = batches_[b];
+        const Mesh* mesh = batch.buffers->owner.Get();
+        if (batch.outline || !mesh || batch.instanceCount * mesh->vertices.size() > kMostMergedVertices)
+            continue;
+        batch.merged = true;
+        // Opaque batches are sorted by texture, so one texture's merged batches are neighbours.
+        if (mergedRuns_.empty() || mergedRuns_.back().texture != batch.texture)
+            mergedRuns_.push_back({batch.texture, mergedIndices_.size(), 0});
+        for (size_t k = 0; k < batch.instanceCount; ++k) {
+            const Instance& instance = instances_[batch.firstInstance + k];
+            const glm::mat3 normalMatrix(instance.normalMatrix[0], instance.normalMatrix[1],
+                                         instance.normalMatrix[2]);
+            const auto base = static_cast<uint32_t>(mergedVertices_.size());
+            for (size_t i = 0; i < mesh->vertices.size(); ++i)
+                mergedVertices_.push_back(
+                    {glm::vec3(instance.model * glm::vec4(mesh->vertices[i], 1)),
+                     normalMatrix * (i < mesh->normals.size() ? mesh->normals[i] : glm::vec3(0)),
+                     i < mesh->uv.size() ? mesh->uv[i] : glm::vec2(0), instance.color, instance.rim});
+            // A mirrored copy's triangles are turned around, so every merged triangle faces front
+            // with the same winding.
+            const size_t flip = batch.mirrored ? 1 : 0;
+            for (size_t t = 0; t + 2 < mesh->triangles.size(); t += 3) {
+                mergedIndices_.push_back(base + mesh->triangles[t]);
+                mergedIndices_.push_back(base + mesh->triangles[t + 1 + flip]);
+                mergedIndices_.push_back(base + mesh->triangles[t + 2 - flip]);
+            }
+        }
+        mergedRuns_.back().indexCount = mergedIndices_.size() - mergedRuns_.back().firstIndex;
+    }
+    if (mergedRuns_.empty()) return;
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, mergedVbo_);
+    const size_t vertexBytes = mergedVertices_.size() * sizeof(MergedVertex);
+    if (vertexBytes > mergedVertexCapacity_) {
+        mergedVertexCapacity_ = vertexBytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedVertexCapacity_), nullptr,
+                     GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), mergedVertices_.data());
+    glBindVertexArray(mergedVao_);
+    const size_t indexBytes = mergedIndices_.size() * sizeof(uint32_t);
+    if (indexBytes > mergedIndexCapacity_) {
+        mergedIndexCapacity_ = indexBytes * 2;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedIndexCapacity_), nullptr,
+                     GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes), mergedIndices_.data());
+    glBindVertexArray(0);
+}
+
+void GlRenderer::DrawMerged() {
+    if (mergedRuns_.empty()) return;
+    if (frontFace_ != GL_CCW) {
+        glFrontFace(GL_CCW);
+        frontFace_ = GL_CCW;
+    }
+    glBindVertexArray(mergedVao_);
+    // The identity model and normal matrix, as attribute values for the locations left off.
+    GLuint location = kFirstInstanceAttribute;
+    for (int column = 0; column < 4; ++column)
+        glVertexAttrib4f(location++, column == 0, column == 1, column == 2, column == 3);
+    for (int column = 0; column < 3; ++column)
+        glVertexAttrib3f(location++, column == 0, column == 1, column == 2);
+    for (const MergedRun& run : mergedRuns_) {
+        if (run.texture != boundTexture_) {
+            glBindTexture(GL_TEXTURE_2D, run.texture);
+            boundTexture_ = run.texture;
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(run.firstIndex * sizeof(uint32_t)));
+        ++meshDraws_;
+    }
+    glBindVertexArray(0);
 }
 
 void GlRenderer::PointInstancesAt(size_t first) {

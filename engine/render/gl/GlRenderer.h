@@ -111,6 +111,23 @@ private:
         const Material* outline;
         size_t firstInstance;
         size_t instanceCount;
+        // Drawn in the merged geometry of its texture instead of a call of its own.
+        bool merged = false;
+    };
+    // A vertex of the merged geometry: placed in the world on the CPU, with what an instance
+    // would carry, so the lit shader draws it with an identity model.
+    struct MergedVertex {
+        glm::vec3 position;
+        glm::vec3 normal;
+        glm::vec2 uv;
+        glm::vec4 color;
+        glm::vec4 rim;
+    };
+    // The merged geometry of one texture: a stretch of the merged indices.
+    struct MergedRun {
+        GLuint texture;
+        size_t firstIndex;
+        size_t indexCount;
     };
 
     // Locations read once when the programs are built.
@@ -190,6 +207,11 @@ private:
     void AppendBatches(const std::vector<MeshItem>& items);
     // Uploads instances_ to the instance buffer, which only grows.
     void UploadInstances();
+    // Opaque batches of few vertices in all go into one merged draw per texture instead of a call
+    // each: a level's props are many meshes of one or a few copies, while its coins are many
+    // copies of one mesh, which instancing serves.
+    void MergeSmallBatches(size_t opaqueBatches);
+    void DrawMerged();
     // Points the bound mesh's per-instance attributes at instance `first` of the buffer.
     void PointInstancesAt(size_t first);
     void DrawMeshBatch(const MeshBatch& batch);
@@ -236,6 +258,11 @@ private:
     GLuint whiteTexture_ = 0;
     GLuint instanceBuffer_ = 0;
     size_t instanceCapacity_ = 0;
+    GLuint mergedVao_ = 0;
+    GLuint mergedVbo_ = 0;
+    GLuint mergedEbo_ = 0;
+    size_t mergedVertexCapacity_ = 0;
+    size_t mergedIndexCapacity_ = 0;
     uint32_t meshUploads_ = 0;
     // What the mesh batches last bound, so a run of one texture or winding binds it once.
     GLuint boundTexture_ = 0;
@@ -264,6 +291,9 @@ private:
     std::vector<MeshItem> transparent_;
     std::vector<MeshBatch> batches_;
     std::vector<Instance> instances_;
+    std::vector<MergedVertex> mergedVertices_;
+    std::vector<uint32_t> mergedIndices_;
+    std::vector<MergedRun> mergedRuns_;
     std::vector<MeshRenderer*> waterMeshes_;
     struct LineSpan {
         size_t start;
