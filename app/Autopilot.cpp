@@ -226,7 +226,8 @@ bool Autopilot::BeginDrag(const glm::vec3& magnet) {
 }
 
 void Autopilot::Steer(float now) {
-    Engine::GameObject* magnet = ScreenReader::Magnet();
+    if (!magnet_) magnet_ = Engine::Ref<Engine::GameObject>(ScreenReader::Magnet());
+    Engine::GameObject* magnet = magnet_.Get();
     if (!magnet) return;
     const glm::vec3 m = magnet->transform().position();
     if (phase_ == Phase::Casting) {

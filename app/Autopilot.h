@@ -62,6 +62,8 @@ private:
     mutable std::vector<glm::vec3> seen_;
     // Looked up again only once it is gone.
     Engine::Ref<Engine::GameObject> prompt_;
+    // The same for the magnet, whose tag search walks every object of every scene.
+    Engine::Ref<Engine::GameObject> magnet_;
     Engine::ScriptedInput frame_;
     Engine::ScriptedInput recording_;
     int64_t nextFrame_ = 0;

@@ -15,6 +15,7 @@
 #include "engine/platform/Window.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/publisher/PublisherSdk.h"
+#include "engine/render/ParticleSystem.h"
 #include "engine/runtime/EngineTypes.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/runtime/WindowHabits.h"
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
         Engine::RegisterEngineLoaders(runtime);
         Engine::DebugOverlay::SetEnabled(cl->debugOverlay);
         if (window) window->PublishScreen();
+        // Without a window nothing draws the effects, and their particles affect nothing else.
+        if (!window) Engine::ParticleSystem::SetSimulated(false);
         // The world and the UI drawn over it meet here, above both layers.
         if (renderer) renderer->Attach(runtime, Engine::UiDrawList::Build);
         autoplay = App::AutoplaySession::Attach(runtime, *cl);

@@ -27,6 +27,10 @@ struct EffectRandom {
     std::mt19937 generator{0x5eed};
 };
 
+struct ParticleSimulation {
+    bool on = true;
+};
+
 float Range(float min, float max) {
     return std::uniform_real_distribution<float>(min,
                                                  max)(Context::Current().State<EffectRandom>().generator);
@@ -81,7 +85,12 @@ float ParticleSystem::EffectScale() const {
     return std::max({s.x, s.y, s.z});
 }
 
+bool ParticleSystem::simulated() { return Context::Current().State<ParticleSimulation>().on; }
+
+void ParticleSystem::SetSimulated(bool on) { Context::Current().State<ParticleSimulation>().on = on; }
+
 void ParticleSystem::Emit(int count) {
+    if (!simulated()) return;
     const glm::vec3 origin = transform().position();
     const glm::quat rotation = transform().rotation();
     const float scale = EffectScale();
@@ -138,6 +147,7 @@ void ParticleSystem::EmitBursts(float from, float to) {
 }
 
 void ParticleSystem::Update() {
+    if (!simulated()) return;
     const float dt = Time::deltaTime();
     const glm::vec3 origin = transform().position();
     const glm::vec3 carried =

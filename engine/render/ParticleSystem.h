@@ -118,6 +118,12 @@ public:
     void Update() override;
     void VisitFields(FieldVisitor& v) override;
 
+    // Whether the running engine simulates particles (it does unless told otherwise). A run in
+    // which nothing draws them, as the game without a window, turns it off: systems then emit
+    // nothing and move nothing, and only Play and Stop change whether they play.
+    static bool simulated();
+    static void SetSimulated(bool on);
+
 private:
     // The world scale the effect is drawn at: the largest axis of the transform's.
     float EffectScale() const;

@@ -64,6 +64,25 @@ TEST_F(ParticleEffectTest, BurstsFireOnceEachCycleAndNeverPastMaxParticles) {
     EXPECT_EQ(capped->particleCount(), 7) << "Emit keeps to the cap too";
 }
 
+// A run that draws no particles (the game without a window) simulates none; the next run is
+// simulated again, as the setting belongs to the running engine.
+TEST_F(ParticleEffectTest, ARunWithoutSimulationEmitsNothingAndStillPlays) {
+    ParticleSystem::SetSimulated(false);
+    ParticleSystem* ps = Quiet();
+    ps->bursts = {{0.f, 12}};
+    ps->emissionRate = 100;
+    rt->RunFrames(30);
+    ps->Emit(5);
+    EXPECT_EQ(ps->particleCount(), 0);
+    EXPECT_TRUE(ps->isPlaying());
+    ps->Stop();
+    EXPECT_FALSE(ps->isPlaying());
+
+    rt.reset();
+    rt = MakeTestRuntime();
+    EXPECT_TRUE(ParticleSystem::simulated());
+}
+
 TEST_F(ParticleEffectTest, SizeAndColourFollowTheirLifetimeRules) {
     ParticleSystem* ps = Quiet();
     ps->sizeOverLifetime = {1.f, 0.2f};
