@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/Ref.h"
 #include "engine/physics/Collider.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/scene/Objects.h"
@@ -401,10 +402,13 @@ TEST(IncrementalManager, TracksStartAgainAfterALevelIsWon) {
         for (int i = 0; i < 2; ++i)
             game.ButtonFor(track)->Upgrade();
     game.ExpectApplied(2, 2, "before the win");
+    // Held by reference: the next level's manager may well be made where the freed one was.
+    const Engine::Ref<IncrementalManager> first(upgrades);
 
     ASSERT_TRUE(game.WinAndAdvance());
     game.Settle();
-    EXPECT_NE(game.Upgrades(), upgrades) << "a new level brings its own manager";
+    EXPECT_FALSE(first) << "the won level's manager goes with its level";
+    EXPECT_NE(game.Upgrades(), nullptr) << "a new level brings its own manager";
     for (const char* key : {"Lengthlvl", "Magnetlvl", "Incomelvl"})
         EXPECT_EQ(Engine::Preferences::GetInt(key), 0) << key;
     game.ExpectApplied(0, 0, "in the next level");
