@@ -2,8 +2,9 @@
 // (scripts/web/build writes the name and the file list in), so the game starts without the network
 // once it has been loaded, and every file of one start comes from one build.
 //
-// A new build has a new name: its worker fetches all of it past the browser's HTTP cache, takes
-// over, and deletes the caches of older builds, so no wasm of one build runs beside the data of
+// A new build has a new name: its worker fetches all of it, asking the server whether what the
+// browser holds is still current (a file the page has just loaded costs a 304), takes over, and
+// deletes the caches of older builds, so no wasm of one build runs beside the data of
 // another. A page already running keeps the files it has loaded; the next start is the new build.
 const cacheName = 'tidewick-@BUILD_VERSION@';
 const files = @BUILD_FILES@;
@@ -11,7 +12,7 @@ const files = @BUILD_FILES@;
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(cacheName);
-    await cache.addAll(files.map((file) => new Request(file, { cache: 'reload' })));
+    await cache.addAll(files.map((file) => new Request(file, { cache: 'no-cache' })));
     await self.skipWaiting();
   })());
 });
