@@ -77,5 +77,8 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
   if (host === '0.0.0.0') {
     const addresses = Object.values(networkInterfaces()).flat().filter((a) => a.family === 'IPv4' && !a.internal);
     for (const a of addresses) console.log(`A phone on the same network opens http://${a.address}:${server.address().port}/`);
+    // Browsers keep an offline copy and offer the home screen only on HTTPS or localhost.
+    console.log(`It plays there; to keep it offline on the home screen, connect the phone by USB, run ` +
+      `adb reverse tcp:${server.address().port} tcp:${server.address().port} and open http://localhost:${server.address().port}/`);
   }
 }
