@@ -96,8 +96,9 @@ bench-peers: deps
 
 # What the window really plays: a short autopilot run in the window (SDL's offscreen driver where
 # there is no display) with OpenAL Soft writing its mix to build/audio-check/mix.wav, then the table
-# of when each sound starts, at what pitch and level, and whether the mix clips (AUDIO_LEVELS,
-# default 1). Fails on clipping or on a pitch that breaks the audio table's rules.
+# of when each sound starts, at what pitch and level, whether the mix clips, and its longest
+# silence (AUDIO_LEVELS, default 1). Fails on clipping, on a pitch that breaks the audio table's
+# rules, or on a silence of more than 3 s within the run.
 AUDIO_LEVELS ?= 1
 
 .PHONY: audio-check

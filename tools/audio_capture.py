@@ -49,6 +49,13 @@ WINDOW = 2048
 FLOOR = 1e-6 * HOP
 # A sound starting over another must at least double the loudness of the period before it.
 RISE = 2.0
+# Quieter than this over a period (RMS) is silence to a listener; the goal is no silence longer
+# than LONGEST_SILENCE within a round.
+SILENCE_DB = -50.0
+LONGEST_SILENCE = 3.0
+# The sounds the game loops outside the audio table: labelled where they rise in the mix, but not
+# separated from it (a loop's voice has no end to take out).
+LOOPS = [("Ambience", "Audio/ambience.wav"), ("Reel", "Audio/reel.wav")]
 # The game's "quick repeat" gap of its rising pitch (AudioData's MIN_TIME).
 MIN_TIME = 0.5
 PITCH_TOLERANCE = 0.02
@@ -180,7 +187,30 @@ def load_table(rate):
             lead = first_loud(played)
             entry["prints"].append((p, lead, spectrum(played[lead:], rate)))
         sounds.append(entry)
+    for name, path in LOOPS:
+        clip_rate, clip = read_wav(os.path.join(ASSETS, path))
+        if clip_rate != rate:
+            clip = resample(clip, clip_rate / rate)
+        # A loop is heard from anywhere in it: prints from several places along the clip.
+        starts = range(0, max(1, len(clip) - WINDOW), max(WINDOW, len(clip) // 6))
+        sounds.append({"audioName": name, "clip": path, "volume": 1.0, "minPitch": 1.0, "maxPitch": 1.0,
+                       "pitchIncrementValue": 0.0, "picthIncreaseMode": False, "loop": True, "samples": clip,
+                       "prints": [(1.0, 0, spectrum(clip[k:k + WINDOW], rate)) for k in starts]})
     return sounds
+
+
+def longest_silence(samples, rate):
+    """Seconds of the longest run of silent periods between the first and the last sound."""
+    threshold = HOP * (10 ** (SILENCE_DB / 20.0)) ** 2
+    loud = [sum(v * v for v in samples[h:h + HOP]) > threshold for h in range(0, len(samples) - HOP + 1, HOP)]
+    if True not in loud:
+        return len(samples) / rate
+    first, last = loud.index(True), len(loud) - 1 - loud[::-1].index(True)
+    longest = run = 0
+    for flag in loud[first:last + 1]:
+        run = 0 if flag else run + 1
+        longest = max(longest, run)
+    return longest * HOP / rate
 
 
 def envelope(samples):
@@ -334,6 +364,9 @@ def analyse_mix(samples, rate, sounds):
     once found, so a clip's later notes and the sound under a new one are not mistaken for starts.
     A new play of a rising-pitch sound bends the voices still sounding on its source to its pitch,
     as the engine does, before the new one is measured."""
+    # A rise is put down to a loop only where no one-shot sound matches it.
+    shots = [s for s in sounds if not s.get("loop")]
+    loops = [s for s in sounds if s.get("loop")]
     residual = list(samples)
     mix_env = envelope(samples)
     env = list(mix_env)
@@ -350,15 +383,23 @@ def analyse_mix(samples, rate, sounds):
             h += 1
             continue
         at = h * HOP
-        match, index, pitch, _ = identify(residual, rate, at, sounds)
-        sound = sounds[index]
+        match, index, pitch, _ = identify(residual, rate, at, shots)
+        sound = shots[index]
         name = sound["audioName"]
+        if match < 0.5 and loops:
+            heard, which, _, _ = identify(residual, rate, at, loops)
+            if heard >= 0.5:
+                rows.append({"time": at / rate, "sound": loops[which]["audioName"], "pitch": 1.0, "gain": 0.0,
+                             "volume": 1.0, "match": heard, "loop": True,
+                             "peak": max((abs(v) for v in samples[at:at + WINDOW]), default=0.0)})
+                h += 1
+                continue
         voices = [v for v in active.get(name, []) if v.end() > at] if sound["picthIncreaseMode"] else []
         start, pitch, gain, score, played = refine(residual, at, sound, pitch, voices)
         if score < 0.5:
             # The spectrum can be fooled where sounds crowd; the waveform is not.
             for other in sounds:
-                if other is sound:
+                if other is sound or other.get("loop"):
                     continue
                 guess = (other["minPitch"] + other["maxPitch"]) / 2 if other["picthIncreaseMode"] else other["minPitch"]
                 for p in {other["minPitch"], guess, other["maxPitch"]} if other["picthIncreaseMode"] else {guess}:
@@ -367,7 +408,7 @@ def analyse_mix(samples, rate, sounds):
                     if tried[3] > score:
                         sound, name = other, other["audioName"]
                         start, pitch, gain, score, played = tried
-        if name != sounds[index]["audioName"]:
+        if name != shots[index]["audioName"]:
             voices = [v for v in active.get(name, []) if v.end() > at] if sound["picthIncreaseMode"] else []
         if score < 0.5:
             peak = max((abs(v) for v in samples[at:at + WINDOW]), default=0.0)
@@ -478,6 +519,8 @@ def report(mix_path, log_path):
     print()
     # A play's gain is the source's volume times the one-shot's scale, both the table's volume.
     print("  time   sound       pitch steps   gain  expect  match   peak  notes")
+    loops = [r for r in rows if r.get("loop")]
+    rows = [r for r in rows if not r.get("loop")]
     for r in rows:
         level = r["volume"] ** 2
         notes = [r.get("rule", "")] if r.get("rule", "ok") != "ok" else []
@@ -490,7 +533,11 @@ def report(mix_path, log_path):
     for r in rows:
         counts[r["sound"]] = counts.get(r["sound"], 0) + 1
     print()
-    print("starts: " + ", ".join("%s %d" % (s["audioName"], counts.get(s["audioName"], 0)) for s in sounds))
+    print("starts: " + ", ".join("%s %d" % (s["audioName"], counts.get(s["audioName"], 0))
+                                 for s in sounds if not s.get("loop")))
+    print("loops heard rising (not separated from the mix): "
+          + ", ".join("%s %d" % (name, sum(1 for r in loops if r["sound"] == name)) for name, _ in LOOPS)
+          + "; unidentified rises: %d" % counts.get("?", 0))
     stacked = [r for r in rows if r["sound"] != "?" and r["gain"] > 1.5 * r["volume"] ** 2]
     print("stacked starts (one clip twice or more in one device period): %d" % len(stacked))
     print("pitch rule breaks: %d" % len(problems))
@@ -508,7 +555,10 @@ def report(mix_path, log_path):
             k = bisect.bisect_left(times, at - 0.05)
             near = ", ".join("%s %.3f" % (r["sound"], r["time"]) for r in rows[k:k + 4] if r["time"] < at + 4.0)
             print("%7.3f  %-40s next sounds: %s" % (at, text[:40], near or "none"))
-    return 0 if clipped == 0 and not problems else 1
+    silence = longest_silence(samples, rate)
+    print("longest silence: %.1f s (quieter than %.0f dBFS; goal at most %.0f s)" % (silence, SILENCE_DB,
+                                                                                    LONGEST_SILENCE))
+    return 0 if clipped == 0 and not problems and silence <= LONGEST_SILENCE else 1
 
 
 def db(value):

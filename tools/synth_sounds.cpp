@@ -224,9 +224,142 @@ std::vector<int16_t> Update() {
     return Master(std::move(s), 0.7, 0.001, 0.06);
 }
 
+// For a sound that loops: the DC drift taken out, no fades, and the last `seam` seconds of a
+// signal `seam` longer than the loop folded over its start with an equal-power crossfade, so the
+// loop's end runs into its beginning without a step or a dip. The peak is scaled to `peak`.
+std::vector<int16_t> MasterLoop(Signal s, double seam, double peak) {
+    double prevIn = 0, prevOut = 0;
+    const double r = 1.0 - kTwoPi * 20.0 / kRate;
+    for (double& v : s) {
+        double out = v - prevIn + r * prevOut;
+        prevIn = v;
+        prevOut = out;
+        v = out;
+    }
+    const size_t fold = static_cast<size_t>(std::lround(seam * kRate));
+    const size_t n = s.size() - fold;
+    Signal loop(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(n));
+    for (size_t i = 0; i < fold; ++i) {
+        double x = static_cast<double>(i) / static_cast<double>(fold);
+        loop[i] =
+            loop[i] * std::sin(0.5 * std::numbers::pi * x) + s[n + i] * std::cos(0.5 * std::numbers::pi * x);
+    }
+    double top = 0;
+    for (double v : loop)
+        top = std::max(top, std::abs(v));
+    double gain = top > 0 ? peak / top : 0;
+    std::vector<int16_t> out(n);
+    for (size_t i = 0; i < n; ++i)
+        out[i] = static_cast<int16_t>(std::lround(loop[i] * gain * 32767.0));
+    return out;
+}
+
+// Every other sample of a sound, each the mean of a pair: a first-order low-pass before the step
+// down, enough for a sound that is dark already.
+std::vector<int16_t> HalfRate(std::vector<int16_t> full) {
+    std::vector<int16_t> half(full.size() / 2);
+    for (size_t i = 0; i < half.size(); ++i)
+        half[i] = static_cast<int16_t>((static_cast<int>(full[2 * i]) + full[2 * i + 1]) / 2);
+    return half;
+}
+
+// Water lapping at the pier, looped under the whole round: low noise that swells and ebbs in
+// slow, unevenly spaced waves, with now and then a small lap of brighter water.
+std::vector<int16_t> Ambience() {
+    const double length = 6.0, seam = 0.6;
+    Signal s = Silence(length + seam);
+    Noise noise(0x5EED0004u), laps(0x5EED0005u);
+    Svf body, wash, lap;
+    double lapLevel = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = TimeOf(i);
+        // Periods that share no short multiple, so the swell does not repeat within the loop.
+        double swell = 0.55 + 0.25 * std::sin(kTwoPi * t / 3.7) + 0.15 * std::sin(kTwoPi * t / 2.3 + 1.1) +
+                       0.1 * std::sin(kTwoPi * t / 1.3 + 2.0);
+        double n = noise.Next();
+        double low = body.Step(n, 380.0 + 120.0 * swell, 0.7).low;
+        double mid = wash.Step(n, 900.0 + 500.0 * swell, 1.2).band;
+        if (laps.Next() > 0.99985) lapLevel = 0.6 + 0.4 * laps.Next();
+        lapLevel *= std::exp(-1.0 / (0.09 * kRate));
+        double bright = lap.Step(n, 1800.0, 2.0).band * lapLevel;
+        s[i] = swell * (low + 0.5 * mid) + 0.6 * bright;
+    }
+    return HalfRate(MasterLoop(std::move(s), seam, 0.5));
+}
+
+// The reel turning while the magnet is brought back: a soft ratchet of sixteen clicks a second
+// over a hiss of line through water, one second long so its clicks fall evenly across the loop.
+std::vector<int16_t> Reel() {
+    const double length = 1.0, seam = 0.05;
+    Signal s = Silence(length + seam);
+    Noise noise(0x5EED0006u);
+    Svf ring, hiss, soften;
+    double excite = 0;
+    int lastClick = -1;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = TimeOf(i);
+        int click = static_cast<int>(std::floor(t * 16.0));
+        if (click != lastClick) {
+            lastClick = click;
+            excite = click % 2 == 0 ? 1.0 : 0.75;
+        }
+        double n = noise.Next();
+        double tick = ring.Step(excite * n, 2400.0, 10.0).band;
+        excite *= std::exp(-1.0 / (0.0009 * kRate));
+        double water = hiss.Step(n, 1400.0 + 300.0 * std::sin(kTwoPi * t * 2.0), 1.4).band;
+        s[i] = soften.Step(0.8 * tick + 0.35 * water, 6500.0, 0.7).low;
+    }
+    return MasterLoop(std::move(s), seam, 0.5);
+}
+
+// A button press: a short, dry wooden tick with a little pitch to it.
+std::vector<int16_t> Click() {
+    Signal s = Silence(0.06);
+    Noise noise(0x5EED0007u);
+    Svf knock;
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = TimeOf(i);
+        double tone = Strike(t, 0.0, 0.0006, 0.012) * std::sin(kTwoPi * 1650.0 * t);
+        double body = Strike(t, 0.0, 0.0004, 0.006) * knock.Step(noise.Next(), 2800.0, 3.0).band;
+        s[i] = 0.8 * tone + body;
+    }
+    return Master(std::move(s), 0.6, 0.0005, 0.01);
+}
+
+// The level won: G5 C6 E6 quickly up, then a held C major chord that shimmers and rings out.
+std::vector<int16_t> Win() {
+    Signal s = Silence(1.6);
+    const double run[] = {783.99, 1046.50, 1318.51};
+    const double chord[] = {523.25, 659.26, 783.99, 1046.50};
+    const double step = 0.09, held = 0.3;
+    auto bell = [](double phase, double local) {
+        return std::sin(phase) + 0.3 * std::sin(2 * phase) * std::exp(-local / 0.15) +
+               0.1 * std::sin(3 * phase);
+    };
+    for (size_t i = 0; i < s.size(); ++i) {
+        double t = TimeOf(i), v = 0;
+        for (int k = 0; k < 3; ++k) {
+            double start = k * step, local = t - start;
+            if (local <= 0) continue;
+            v += 0.8 * Strike(t, start, 0.003, 0.12) * bell(kTwoPi * run[k] * local, local);
+        }
+        double local = t - held;
+        if (local > 0)
+            for (int k = 0; k < 4; ++k) {
+                double vibrato = 1.0 + 0.002 * std::sin(kTwoPi * 5.5 * local);
+                double phase = kTwoPi * chord[k] * vibrato * local;
+                v += 0.45 * Strike(t, held + 0.015 * k, 0.01, 0.45) * bell(phase, local);
+            }
+        s[i] = v;
+    }
+    return Master(std::move(s), 0.7, 0.001, 0.25);
+}
+
 struct Sound {
     const char* file;
     std::function<std::vector<int16_t>()> make;
+    // Sounds with nothing above a few kHz are kept at half the rate, half the download.
+    int rate = kRate;
 };
 
 } // namespace
@@ -239,19 +372,20 @@ int main(int argc, char** argv) {
     const std::filesystem::path outdir = argv[1];
     const Sound sounds[] = {
         {"coin.wav", Coin},          {"fly.wav", Fly},       {"water_blob.wav", WaterBlob},
-        {"pull_road.wav", PullRoad}, {"update.wav", Update},
+        {"pull_road.wav", PullRoad}, {"update.wav", Update}, {"ambience.wav", Ambience, kRate / 2},
+        {"reel.wav", Reel},          {"click.wav", Click},   {"win.wav", Win},
     };
     try {
         std::filesystem::create_directories(outdir);
         for (const Sound& sound : sounds) {
             std::vector<int16_t> samples = sound.make();
             std::string path = (outdir / sound.file).string();
-            Engine::WavFile::Write16(path, kRate, 1, samples);
+            Engine::WavFile::Write16(path, sound.rate, 1, samples);
             int peak = 0;
             for (int16_t v : samples)
                 peak = std::max(peak, std::abs(static_cast<int>(v)));
             std::printf("%s: %.3f s, %ju bytes, peak %.1f dBFS\n", path.c_str(),
-                        static_cast<double>(samples.size()) / kRate,
+                        static_cast<double>(samples.size()) / sound.rate,
                         static_cast<uintmax_t>(std::filesystem::file_size(path)),
                         20.0 * std::log10(peak / 32768.0));
         }

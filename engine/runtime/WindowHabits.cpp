@@ -6,6 +6,7 @@
 #include "engine/core/Screen.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/runtime/SoundSettings.h"
 #include "engine/ui/DebugOverlay.h"
 
 namespace Engine {
@@ -50,12 +51,12 @@ bool WindowHabits::OnKey(WindowKey key) {
     if (paused_) {
         // Any key goes on, Escape too; M still mutes on the way out.
         SetPaused(false);
-        if (key == WindowKey::Mute) SetMuted(!muted_);
+        if (key == WindowKey::Mute) SetMuted(!muted());
         return true;
     }
     switch (key) {
     case WindowKey::Escape: SetPaused(true); return true;
-    case WindowKey::Mute: SetMuted(!muted_); return true;
+    case WindowKey::Mute: SetMuted(!muted()); return true;
     case WindowKey::Other: return false;
     }
     return false;
@@ -72,19 +73,9 @@ void WindowHabits::SetPaused(bool paused) {
     if (AudioSystem* audio = AudioSystem::Current()) audio->Backend().SetPaused(paused);
 }
 
-void WindowHabits::SetMuted(bool muted) {
-    if (muted == muted_) return;
-    muted_ = muted;
-    AudioSystem* audio = AudioSystem::Current();
-    if (!audio) return;
-    AudioBackend& backend = audio->Backend();
-    if (muted) {
-        unmutedGain_ = backend.listenerGain();
-        backend.SetListenerGain(0);
-    } else {
-        backend.SetListenerGain(unmutedGain_);
-    }
-}
+bool WindowHabits::muted() const { return !SoundSettings::soundOn(); }
+
+void WindowHabits::SetMuted(bool muted) { SoundSettings::SetSoundOn(!muted); }
 
 void WindowHabits::ApplyRememberedSize(const PreferenceStore& store, bool widthGiven, bool heightGiven,
                                        WindowOptions& options) {

@@ -8,7 +8,8 @@ class PreferenceStore;
 struct WindowOptions;
 
 // What a player expects of a desktop window beyond the game itself: Escape pauses and any key or
-// press resumes, M mutes, and the window opens at the size it was left at. While paused the loop
+// press resumes, M turns the sound off and on (the stored sound setting, SoundSettings), and the
+// window opens at the size it was left at. While paused the loop
 // runs frames on no time (nothing moves, the picture stays), the sound holds where it is, and a
 // notice is shown over the game, dimmed behind it.
 //
@@ -29,11 +30,10 @@ public:
     bool paused() const { return paused_; }
     // The real time a frame is to run on: none while paused.
     float FrameTime(float realDelta) const { return paused_ ? 0.f : realDelta; }
-    bool muted() const { return muted_; }
+    bool muted() const;
     // Holds or lets go the running engine's sound with the game.
     void SetPaused(bool paused);
-    // Sets the listener gain of the running engine's sound: 0 when muted, the gain it had before
-    // otherwise.
+    // Turns the stored sound setting off (muted) or on.
     void SetMuted(bool muted);
 
     // The saved size, unless the command line chose one (`widthGiven`, `heightGiven`) or what is
@@ -44,8 +44,6 @@ public:
 
 private:
     bool paused_ = false;
-    bool muted_ = false;
-    float unmutedGain_ = 1;
 };
 
 } // namespace Engine

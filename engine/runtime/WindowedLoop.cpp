@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Window.h"
 #include "engine/runtime/Runtime.h"
+#include "engine/runtime/SoundSettings.h"
 #include "engine/runtime/WindowHabits.h"
 
 namespace Engine {
@@ -19,6 +20,8 @@ namespace Engine {
 WindowedLoop::WindowedLoop(Runtime& runtime, Window& window)
     : runtime_(runtime), window_(window), habits_(runtime.AddSystem(std::make_unique<WindowHabits>())) {
     window_.SetKeyListener(habits_);
+    // The sound as the player left it, before the first frame makes any.
+    SoundSettings::Apply();
 }
 
 WindowedLoop::~WindowedLoop() { window_.SetKeyListener(nullptr); }

@@ -8,6 +8,7 @@
 #include "game/presentation/FPSDisplay.h"
 #include "game/presentation/PointGizmoHandler.h"
 #include "game/presentation/PolygonTester.h"
+#include "game/presentation/ReelSound.h"
 #include "game/presentation/SimpleRotator.h"
 #include "game/presentation/SlowmoToggler.h"
 #include "game/presentation/SurfaceFollower.h"
@@ -30,6 +31,7 @@ void RegisterPresentationTypes() {
     TypeRegistry::Component<SlowmoToggler>("SlowmoToggler").Method<&SlowmoToggler::Slowmo>("Slowmo");
     TypeRegistry::Component<Utility::SimpleRotator>("SimpleRotator");
     TypeRegistry::Component<Tidewick::SurfaceFollower>("SurfaceFollower");
+    TypeRegistry::Component<Tidewick::ReelSound>("ReelSound");
     TypeRegistry::Component<Test>("Test").Method<&Test::Test2>("Test2");
     TypeRegistry::Component<Utility::Triangulator::PointGizmoHandler>("PointGizmoHandler");
     TypeRegistry::Component<Utility::Triangulator::PolygonTester>("PolygonTester")

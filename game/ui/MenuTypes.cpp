@@ -6,6 +6,7 @@
 #include "game/economy/UpgradeButton.h"
 #include "game/economy/UpgradeItemData.h"
 #include "game/economy/UpgradePanel.h"
+#include "game/ui/ButtonClickSound.h"
 #include "game/ui/CurrencyUI.h"
 #include "game/ui/FPSText.h"
 #include "game/ui/FailPanel.h"
@@ -46,6 +47,7 @@ void RegisterMenuTypes() {
         .Base<Menu::PanelManager>()
         .Method<&Menu::LoadingPanel::Close>("Close");
     TypeRegistry::Component<Menu::CurrencyUI>("CurrencyUI");
+    TypeRegistry::Component<Menu::ButtonClickSound>("ButtonClickSound");
     TypeRegistry::Component<LooneyToonsScript>("LooneyToonsScript");
 
     TypeRegistry::Component<Utility::FillPanel>("FillPanel");

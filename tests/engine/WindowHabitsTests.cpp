@@ -11,10 +11,12 @@
 #include "engine/core/Time.h"
 #include "engine/platform/Window.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "engine/prefs/Preferences.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ScreenDrawList.h"
 #include "engine/render/gl/GlRenderer.h"
 #include "engine/render/gl/HiddenGlContext.h"
+#include "engine/runtime/SoundSettings.h"
 #include "engine/runtime/WindowHabits.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
@@ -96,15 +98,28 @@ TEST_F(WindowHabitsTest, ThePauseHoldsTheSoundAndEveryWayOutLetsItGoOn) {
     EXPECT_TRUE(habits->muted()) << "M on the way out of a pause still mutes";
 }
 
-TEST_F(WindowHabitsTest, MuteSilencesTheListenerAndGivesBackTheGainItHad) {
+TEST_F(WindowHabitsTest, MuteTurnsTheStoredSoundOffAndOnAtTheVolumeSet) {
     AudioBackend& audio = AudioSystem::Current()->Backend();
-    audio.SetListenerGain(0.6f);
+    SoundSettings::SetVolume(0.6f);
+    EXPECT_FLOAT_EQ(audio.listenerGain(), 0.6f);
     EXPECT_TRUE(habits->OnKey(WindowKey::Mute));
     EXPECT_TRUE(habits->muted());
     EXPECT_FLOAT_EQ(audio.listenerGain(), 0.f);
+    EXPECT_EQ(Preferences::GetInt(SoundSettings::kSoundOnKey, 1), 0) << "remembered";
+    EXPECT_FALSE(SoundSettings::soundOn()) << "the same setting the settings panel shows";
     habits->OnKey(WindowKey::Mute);
     EXPECT_FALSE(habits->muted());
-    EXPECT_FLOAT_EQ(audio.listenerGain(), 0.6f);
+    EXPECT_FLOAT_EQ(audio.listenerGain(), 0.6f) << "back at the volume set";
+
+    // Set elsewhere (the settings panel), M sees it.
+    SoundSettings::SetSoundOn(false);
+    EXPECT_TRUE(habits->muted());
+    // Damaged or out-of-range volumes play at a sane level.
+    for (float stored : {-2.f, 7.f}) {
+        Preferences::SetFloat(SoundSettings::kVolumeKey, stored);
+        EXPECT_GE(SoundSettings::volume(), 0.f);
+        EXPECT_LE(SoundSettings::volume(), 1.f);
+    }
 }
 
 TEST(WindowSize, TheSavedSizeOpensTheWindowUnlessTheCommandLineGivesOne) {

@@ -7,6 +7,8 @@
 #include "game/core/EventRunner.h"
 #include "game/economy/UpgradeButton.h"
 #include "game/economy/UpgradePanel.h"
+#include "game/presentation/AudioManager.h"
+#include "game/ui/WinPanel.h"
 #include "tests/game/MenuHarness.h"
 
 using namespace Orvo::Managers;
@@ -307,3 +309,35 @@ TEST_P(MenuLevelEnds, HalfASecondAfterTheEndTheResultPanelsMakeWayForTheHud) {
 INSTANTIATE_TEST_SUITE_P(MenuFlow, MenuLevelEnds,
                          ::testing::Values(LevelEndCase{"Finish", true}, LevelEndCase{"Restart", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The won level's panel: the jingle, and the money the level earned (spending aside) counted up
+// from nothing to the exact sum; a new level starts its own count.
+TEST(MenuFlow, TheWinPanelPlaysItsJingleAndCountsTheLevelsEarningsUp) {
+    MenuGame game;
+    ASSERT_TRUE(game.Boot());
+    MenuManager* menu = game.Menu();
+    auto* win = dynamic_cast<Menu::WinPanel*>(menu->SuccessPanel());
+    ASSERT_NE(win, nullptr);
+    auto* amount = Child(win, "Earnings/Amount").GetComponent<Engine::Text>();
+    auto* audio = MainManager::Instance()->AudioManager();
+    ASSERT_NE(audio->Sound(AudioID::Win), nullptr);
+
+    EventRunner::EarnCurrency(0, 500, false); // before the level: not this level's
+    game.TapAt({540, 960});
+    ASSERT_EQ(game.probe.levelStart, 1);
+    EventRunner::EarnCurrency(0, 240, true);
+    EventRunner::SpendCurrency(0, 100, false);
+    EventRunner::EarnCurrency(0, 120, true);
+    EXPECT_EQ(win->LevelEarnings(), 360);
+    EXPECT_FALSE(audio->Sound(AudioID::Win)->Source()->isPlaying());
+
+    EventRunner::LevelSuccess();
+    ASSERT_TRUE(game.RunUntil([&] { return Alpha(win) > 0; }, 200));
+    EXPECT_TRUE(audio->Sound(AudioID::Win)->Source()->isPlaying()) << "the jingle comes with the panel";
+    game.rt->RunFor(0.3f);
+    EXPECT_GT(win->ShownEarnings(), 0);
+    EXPECT_LT(win->ShownEarnings(), 360) << "counting, not there at once";
+    EXPECT_EQ(amount->text, "+" + std::to_string(win->ShownEarnings()));
+    game.rt->RunFor(1.f);
+    EXPECT_EQ(amount->text, "+360");
+}
