@@ -40,6 +40,8 @@ public:
     std::vector<std::unique_ptr<GameObject>> built;
 
 private:
+    size_t components_ = 0;
+
     GameObject* BuildInstance(const json& data, RefScope& scope, const std::string& path, int depth);
     void ReadComponents(GameObject& go, const json& list, RefScope& scope, const std::string& path);
     void ReadChildren(GameObject& go, const json& list, RefScope& scope, const std::string& path, int depth);
@@ -160,6 +162,15 @@ GameObject* Builder::Build(const json& data, RefScope& scope, const std::string&
 void Builder::ReadComponents(GameObject& go, const json& list, RefScope& scope, const std::string& path) {
     JsonFieldReader reader(scope.file, path, &scope.refs);
     if (!list.is_array()) reader.Fail("components", "expected an array");
+    if (list.size() > SceneBuilder::kMaxComponentsPerObject)
+        reader.Fail("components", std::to_string(list.size()) + " components; an object holds at most " +
+                                      std::to_string(SceneBuilder::kMaxComponentsPerObject));
+    components_ += list.size();
+    if (components_ > SceneBuilder::kMaxComponentsPerBuild)
+        reader.Fail("components", "with this object's the file holds " + std::to_string(components_) +
+                                      " components; a scene or template copy holds at most " +
+                                      std::to_string(SceneBuilder::kMaxComponentsPerBuild) +
+                                      ", templates included");
     for (size_t i = 0; i < list.size(); ++i) {
         const json& c = list[i];
         std::string where = "components[" + std::to_string(i) + "]";

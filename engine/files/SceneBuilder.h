@@ -20,6 +20,13 @@ struct FieldRef;
 // resolved once the whole tree exists, and only then do they go live (Awake, OnEnable).
 class SceneBuilder {
 public:
+    // The game's objects carry a handful of components and its largest file a few hundred; past
+    // these a file is a mistake or hostile, and would make every frame crawl (thousands of
+    // overlapping triggers) long before it ran out of memory.
+    static constexpr size_t kMaxComponentsPerObject = 64;
+    // Counted over one scene file or one template copy, the templates inside it included.
+    static constexpr size_t kMaxComponentsPerBuild = 4096;
+
     // Fills `scene` from a scene file; throws FileError naming the file, object and field.
     static void LoadSceneFile(Scene& scene, const std::string& fullPath, const std::string& displayPath);
     static void LoadSceneJson(Scene& scene, const nlohmann::json& data, const std::string& displayPath);

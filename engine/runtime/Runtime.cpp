@@ -1,6 +1,8 @@
 #include "engine/runtime/Runtime.h"
 
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <stdexcept>
 
 #include "engine/core/HookCall.h"
@@ -22,9 +24,14 @@ namespace {
 // Each runtime keeps its own context current while it lives, so the runtime behind the current
 // context is the current runtime.
 Runtime* RuntimeOf(Context* context) { return context ? context->Get<Runtime>() : nullptr; }
+
+// The teardown of the largest world the file limits allow (20000 pooled copies) lists about a
+// million objects at most.
+constexpr size_t kTeardownReserveBytes = 8u << 20;
 } // namespace
 
-Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
+Runtime::Runtime(RuntimeOptions options)
+    : options_(std::move(options)), teardownReserve_(new char[kTeardownReserveBytes]) {
     if (options_.assetRoots.empty()) options_.assetRoots.push_back(TIDEWICK_ASSET_DIR);
     context_.Set<Runtime>(this);
     context_.SetHeadless(options_.headless);
@@ -58,16 +65,34 @@ Runtime::Runtime(RuntimeOptions options) : options_(std::move(options)) {
 }
 
 Runtime::~Runtime() {
+    teardownReserve_.reset();
     // The application is quitting: every live component hears it once, before anything is torn
     // down, so it can tell a quit from an ordinary deactivation.
-    std::vector<Ref<Component>> quitting;
+    // The list of who hears it is made in one allocation that may fail: a run ending because memory
+    // ran out must still end with its message, and a throw from a destructor would abort it. Without
+    // the list, components hear it where they stand.
+    size_t count = 0;
     Objects::ForEachObject(true, [&](GameObject& go) {
-        for (auto& c : go.components())
-            quitting.emplace_back(c.get());
+        count += go.components().size();
         return false;
     });
-    for (auto& ref : quitting)
-        if (Component* c = ref.Get()) CallHook("OnApplicationQuit", c, [c] { c->OnApplicationQuit(); });
+    const auto tell = [](Component* c) { CallHook("OnApplicationQuit", c, [c] { c->OnApplicationQuit(); }); };
+    if (std::unique_ptr<Ref<Component>[]> quitting(new (std::nothrow) Ref<Component>[count]); quitting) {
+        size_t n = 0;
+        Objects::ForEachObject(true, [&](GameObject& go) {
+            for (auto& c : go.components())
+                if (n < count) quitting[n++] = c.get();
+            return false;
+        });
+        for (size_t i = 0; i < n; ++i)
+            if (Component* c = quitting[i].Get()) tell(c);
+    } else {
+        Objects::ForEachObject(true, [&](GameObject& go) {
+            for (auto& c : go.components())
+                tell(c.get());
+            return false;
+        });
+    }
     for (auto& s : systems_)
         s->Shutdown();
     scenes_->UnloadAll();

@@ -105,6 +105,10 @@ private:
     std::unique_ptr<TimerScheduler> timers_;
     std::vector<std::unique_ptr<System>> systems_;
     std::function<void(const std::string&)> previousWarningSink_;
+    // Room kept back for the teardown: a run that ends because memory ran out still has to walk
+    // and free its objects, whose lists need a little memory, and a throw from the destructor would
+    // abort the program before it could report why. Its pages are never touched until freed.
+    std::unique_ptr<char[]> teardownReserve_;
 };
 
 } // namespace Engine

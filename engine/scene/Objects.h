@@ -57,11 +57,13 @@ public:
     }
 
     // Walks every object of every loaded scene depth-first; the visitor returns true to stop.
+    // Allocates nothing, so teardown can walk the objects when memory has run out.
     template <class F> static void ForEachObject(bool includeInactive, F&& visit) {
         for (int i = 0; i < SceneManager::sceneCount(); ++i) {
             Scene* scene = SceneManager::GetSceneAt(i);
-            for (GameObject* root : scene->GetRootGameObjects())
-                if (Walk(*root, includeInactive, visit)) return;
+            for (size_t r = 0; r < scene->rootSlots(); ++r)
+                if (GameObject* root = scene->rootSlot(r); root && Walk(*root, includeInactive, visit))
+                    return;
         }
     }
 

@@ -21,6 +21,10 @@ public:
     std::vector<GameObject*> GetRootGameObjects() const;
     // The same into `out` (emptied first), for callers that keep its storage from frame to frame.
     void GetRootGameObjects(std::vector<GameObject*>& out) const;
+    // The roots by their places, null where one has left: a walk by index allocates nothing and
+    // holds no iterator a new root could leave dangling.
+    size_t rootSlots() const { return roots_.size(); }
+    GameObject* rootSlot(size_t i) const { return roots_[i].get(); }
 
 private:
     friend class SceneManager;

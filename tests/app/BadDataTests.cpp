@@ -3,11 +3,14 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/prefs/PreferenceStore.h"
 #include "tests/app/ProgramRun.h"
@@ -101,6 +104,79 @@ TEST(BadData, ManagerDataThatCannotBeUsedEndsStartUpWithTheFileAndField) {
     };
     for (const BadRun& c : cases)
         ExpectCleanFailure(c);
+}
+
+// A folder of this process with one file of the given JSON, to lay over the game's assets.
+std::filesystem::path Overlay(const std::string& name, const std::string& file, const nlohmann::json& data) {
+    const std::filesystem::path dir =
+        ::testing::TempDir() + "/tidewick-overlay-" + name + "-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories((dir / file).parent_path());
+    std::ofstream(dir / file) << data.dump();
+    return dir;
+}
+
+// Bounds on totals, not only on each field: pools each within their own bound that together ask
+// for too many copies, an object of many components, a scene of many objects each within that.
+TEST(BadData, TotalsPastTheirBoundsEndStartUpNamingTheFile) {
+    nlohmann::json pools = {{"type", "ScriptablePooling"}, {"poolObjects", nlohmann::json::array()}};
+    for (const char* name : {"Currency", "WaterSplash", "Coin"})
+        pools["poolObjects"].push_back({{"objectPrefab", "Prefabs/Gameplay/Coin.prefab.json"},
+                                        {"poolName", name},
+                                        {"objectCount", 10000},
+                                        {"goBackOnDisable", true}});
+    const auto scene = [](int objects, int components) {
+        nlohmann::json data = {
+            {"objects", {{{"name", "SceneUnloader"}, {"components", {{{"type", "SceneUnloader"}}}}}}}};
+        for (int o = 0; o < objects; ++o) {
+            nlohmann::json heavy = {{"name", "Heavy" + std::to_string(o)},
+                                    {"components", nlohmann::json::array()}};
+            for (int c = 0; c < components; ++c)
+                heavy["components"].push_back({{"type", "BoxCollider"}});
+            data["objects"].push_back(heavy);
+        }
+        return data;
+    };
+    const std::filesystem::path folders[] = {Overlay("pools", "Managers/Pooling.asset.json", pools),
+                                             Overlay("object", "Scenes/EmptyScene.scene.json", scene(1, 65)),
+                                             Overlay("scene", "Scenes/EmptyScene.scene.json", scene(65, 64))};
+    const auto run = [](const std::filesystem::path& dir) {
+        return RunProgram("--headless --frames 60 --prefs :memory: --analytics /dev/null",
+                          "timeout 120 env TIDEWICK_ASSETS=" + dir.string() + ":" TIDEWICK_ASSET_DIR);
+    };
+    const BadRun cases[] = {
+        {"ManyPoolsOfManyCopies",
+         run(folders[0]),
+         {"Managers/Pooling.asset.json", "poolObjects[2].objectCount", "30000", "at most 20000"}},
+        {"AnObjectOfManyComponents",
+         run(folders[1]),
+         {"Scenes/EmptyScene.scene.json", "Heavy0", "65 components", "at most 64"}},
+        {"ASceneOfManyComponents",
+         run(folders[2]),
+         {"Scenes/EmptyScene.scene.json", "Heavy63", "4097", "at most 4096"}},
+    };
+    for (const BadRun& c : cases)
+        ExpectCleanFailure(c);
+    for (const auto& dir : folders)
+        std::filesystem::remove_all(dir);
+}
+
+// Pools within every bound that still need more memory than the run may have: making the copies
+// fails, and the teardown that follows must not abort on memory of its own (the run once ended in
+// `terminate` from the runtime's destructor), so the run ends with the file named and exit 1.
+TEST(BadData, RunningOutOfMemoryAtStartUpEndsWithTheMessageAndExitOne) {
+    nlohmann::json pools = {{"type", "ScriptablePooling"}, {"poolObjects", nlohmann::json::array()}};
+    for (const char* name : {"Currency", "WaterSplash", "Coin"})
+        pools["poolObjects"].push_back({{"objectPrefab", "Prefabs/Gameplay/Coin.prefab.json"},
+                                        {"poolName", name},
+                                        {"objectCount", 6000},
+                                        {"goBackOnDisable", true}});
+    const std::filesystem::path dir = Overlay("memory", "Managers/Pooling.asset.json", pools);
+    const ProgramRun run =
+        RunProgram("--headless --frames 30 --prefs :memory: --analytics /dev/null",
+                   "ulimit -v 100000; TIDEWICK_ASSETS=" + dir.string() + ":" TIDEWICK_ASSET_DIR);
+    ExpectCleanFailure({"OutOfMemory", run, {"Prefabs/Gameplay/Coin.prefab.json", "bad_alloc"}});
+    std::filesystem::remove_all(dir);
 }
 
 // A FIFO laid over a shipped model or sound would hold start-up in open() for ever; it is refused
