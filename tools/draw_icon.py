@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Draws the game's icon at every size it ships in, from the one drawing below (no image library
-needed): a horseshoe magnet on its line over the water, coins below it, under level 1's sky.
+needed): a horseshoe magnet on its line over the water, coins below it, under level 1's sky. The
+maskable copy for phones' home screens (which cut icons to their own shapes) fills the whole
+square and keeps the drawing inside the middle 80 %, the part every such shape shows.
 
 Usage: tools/draw_icon.py packaging/icons
 
@@ -30,6 +32,7 @@ GOLD_RIM = (0.80, 0.55, 0.08)
 
 
 def mix(a, b, t):
+    t = min(1.0, max(0.0, t))
     return tuple(x + (y - x) * t for x, y in zip(a, b))
 
 
@@ -62,11 +65,17 @@ def intersect(*shapes):
 # The drawing: (shape, colour at (x, y)) painted in order, each over what is below.
 MAGNET_CX, MAGNET_CY, MAGNET_R, MAGNET_W = 0.5, 0.40, 0.15, 0.11
 LEG_BOTTOM = 0.62
-legs = union(box(MAGNET_CX - MAGNET_R - MAGNET_W / 2, MAGNET_CY, MAGNET_CX - MAGNET_R + MAGNET_W / 2, LEG_BOTTOM),
-             box(MAGNET_CX + MAGNET_R - MAGNET_W / 2, MAGNET_CY, MAGNET_CX + MAGNET_R + MAGNET_W / 2, LEG_BOTTOM))
-horseshoe = union(arch(MAGNET_CX, MAGNET_CY + 0.001, MAGNET_R, MAGNET_W), legs)
+# The legs reach up into the bend, so the two shapes overlap instead of meeting at an edge (where
+# each would cover half a pixel and leave a seam).
+LEG_TOP = MAGNET_CY - 0.03
+legs = union(box(MAGNET_CX - MAGNET_R - MAGNET_W / 2, LEG_TOP, MAGNET_CX - MAGNET_R + MAGNET_W / 2, LEG_BOTTOM),
+             box(MAGNET_CX + MAGNET_R - MAGNET_W / 2, LEG_TOP, MAGNET_CX + MAGNET_R + MAGNET_W / 2, LEG_BOTTOM))
+horseshoe = union(arch(MAGNET_CX, MAGNET_CY, MAGNET_R, MAGNET_W), legs)
 tips = intersect(legs, box(0, LEG_BOTTOM - 0.075, 1, 1))
 background = box(0.0, 0.0, 1.0, 1.0, 0.19)
+# Reaches past the square however far the maskable copy shrinks the drawing.
+full_background = box(-1.0, -1.0, 2.0, 2.0)
+MASKABLE_SCALE = 0.8
 
 
 def sky_and_water(x, y):
@@ -77,8 +86,8 @@ def sky_and_water(x, y):
 
 LAYERS = [
     (background, sky_and_water),
-    (box(0.0, HORIZON - 0.004, 1.0, HORIZON + 0.012), lambda x, y: (0.92, 0.98, 1.0)),
-    (box(MAGNET_CX - 0.012, -0.1, MAGNET_CX + 0.012, MAGNET_CY - MAGNET_R), lambda x, y: LINE),
+    (box(-1.0, HORIZON - 0.004, 2.0, HORIZON + 0.012), lambda x, y: (0.92, 0.98, 1.0)),
+    (box(MAGNET_CX - 0.012, -1.0, MAGNET_CX + 0.012, MAGNET_CY - MAGNET_R), lambda x, y: LINE),
     (horseshoe, lambda x, y: MAGNET),
     (tips, lambda x, y: STEEL),
     (circle(0.27, 0.80, 0.085), lambda x, y: GOLD_RIM),
@@ -90,16 +99,18 @@ LAYERS = [
 ]
 
 
-def draw(size):
+def draw(size, maskable=False):
+    layers = [(full_background, LAYERS[0][1])] + LAYERS[1:] if maskable else LAYERS
+    scale = MASKABLE_SCALE if maskable else 1.0
     rows = bytearray()
     for py in range(size):
         rows.append(0)
-        y = (py + 0.5) / size
+        y = 0.5 + ((py + 0.5) / size - 0.5) / scale
         for px in range(size):
-            x = (px + 0.5) / size
+            x = 0.5 + ((px + 0.5) / size - 0.5) / scale
             r = g = b = a = 0.0
-            for shape, colour in LAYERS:
-                cover = min(1.0, max(0.0, 0.5 - shape(x, y) * size))
+            for shape, colour in layers:
+                cover = min(1.0, max(0.0, 0.5 - shape(x, y) * size * scale))
                 if cover <= 0.0:
                     continue
                 cr, cg, cb = colour(x, y)
@@ -128,6 +139,7 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     for size in SIZES:
         write_png(out / f"tidewick-{size}.png", size, draw(size))
+    write_png(out / "tidewick-maskable-512.png", 512, draw(512, maskable=True))
 
 
 if __name__ == "__main__":
