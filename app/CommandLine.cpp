@@ -2,11 +2,82 @@
 
 #include <charconv>
 #include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/publisher/PublisherSdk.h"
 
 namespace {
+namespace fs = std::filesystem;
+
 // Below this the HUD has no room; above it no display or driver is likely to cope.
 constexpr int kMinWindowSize = 64;
 constexpr int kMaxWindowSize = 16384;
+
+// What a path names, for telling two spellings of one file apart: an existing file by its device
+// and inode (a hard link, a symbolic link, "./a" and "a" are one file), a file still to be made by
+// its absolute path with the links of its folders (and a dangling link's target) followed.
+std::string Identity(const std::string& path) {
+    std::error_code ec;
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0)
+        return std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    fs::path p = fs::absolute(path, ec);
+    for (int links = 0; links < 8 && fs::is_symlink(fs::symlink_status(p, ec)); ++links) {
+        const fs::path target = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = target.is_absolute() ? target : p.parent_path() / target;
+    }
+    return fs::weakly_canonical(p, ec).lexically_normal().string();
+}
+
+// A file is written only where it cannot destroy another the run reads or writes: every output
+// names a file of its own (the store above all, whose progress another output would overwrite),
+// none is a folder, and none is the input script. Devices (/dev/null) take any number of writers.
+bool CheckFiles(const CommandLine& cl, std::string& error) {
+    struct Named {
+        std::string option, path;
+        bool written;
+    };
+    std::vector<Named> files;
+    const auto add = [&](const std::string& option, const std::string& path, bool written = true) {
+        if (!path.empty()) files.push_back({option, path, written});
+    };
+    // The store and the analytics log are files of the run even when the defaults choose them.
+    const std::string prefs = cl.prefsPath.empty() ? Engine::PreferenceStore::DefaultPath() : cl.prefsPath;
+    if (prefs != ":memory:") add("--prefs", prefs);
+    add("--analytics", cl.analyticsPath.empty() ? Engine::PublisherSdk::DefaultLogPath() : cl.analyticsPath);
+    add("--report", cl.reportPath);
+    add("--record", cl.recordPath);
+    add("--screenshot", cl.screenshotPath);
+    for (const CommandLine::TimedScreenshot& shot : cl.screenshotsAt)
+        add("--screenshot-at " + std::to_string(shot.frame), shot.path);
+    add("--input", cl.inputPath, false);
+    std::vector<std::string> identities;
+    for (const Named& f : files) {
+        std::error_code ec;
+        const fs::file_status status = fs::status(f.path, ec);
+        if (f.written && status.type() == fs::file_type::directory) {
+            error = f.option + " names a folder, not a file: " + f.path;
+            return false;
+        }
+        const bool shareable = fs::exists(status) && status.type() != fs::file_type::regular;
+        identities.push_back(shareable ? std::string() : Identity(f.path));
+    }
+    for (size_t i = 0; i < files.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (!identities[i].empty() && identities[i] == identities[j] &&
+                (files[i].written || files[j].written)) {
+                error = files[j].option + " and " + files[i].option + " name the same file (" +
+                        files[j].path + (files[j].path == files[i].path ? "" : ", " + files[i].path) +
+                        "); each needs a file of its own";
+                return false;
+            }
+    return true;
+}
 
 template <class T> bool ParseNumber(const char* text, T& out) {
     const char* end = text + std::strlen(text);
@@ -60,6 +131,15 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
             }
             return argv[++i];
         };
+        // An empty path would write nowhere, or into the working folder under no name.
+        auto path = [&](const char* name) -> const char* {
+            const char* v = value(name);
+            if (v && !*v) {
+                error = std::string(name) + " needs a path, got an empty one";
+                return nullptr;
+            }
+            return v;
+        };
         if (a == "--headless")
             cl.headless = true;
         else if (a == "--log")
@@ -83,15 +163,15 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
                 return std::nullopt;
             }
         } else if (a == "--prefs") {
-            const char* v = value("--prefs");
+            const char* v = path("--prefs");
             if (!v) return std::nullopt;
             cl.prefsPath = v;
         } else if (a == "--input") {
-            const char* v = value("--input");
+            const char* v = path("--input");
             if (!v) return std::nullopt;
             cl.inputPath = v;
         } else if (a == "--analytics") {
-            const char* v = value("--analytics");
+            const char* v = path("--analytics");
             if (!v) return std::nullopt;
             cl.analyticsPath = v;
         } else if (a == "--width" || a == "--height") {
@@ -113,15 +193,15 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
                 return std::nullopt;
             }
         } else if (a == "--report") {
-            const char* v = value("--report");
+            const char* v = path("--report");
             if (!v) return std::nullopt;
             cl.reportPath = v;
         } else if (a == "--record") {
-            const char* v = value("--record");
+            const char* v = path("--record");
             if (!v) return std::nullopt;
             cl.recordPath = v;
         } else if (a == "--screenshot") {
-            const char* v = value("--screenshot");
+            const char* v = path("--screenshot");
             if (!v) return std::nullopt;
             cl.screenshotPath = v;
         } else if (a == "--screenshot-at") {
@@ -154,10 +234,7 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
         error = "--record writes the autopilot's finger; it needs --autoplay";
         return std::nullopt;
     }
-    if (!cl.reportPath.empty() && (cl.reportPath == cl.recordPath || cl.reportPath == cl.inputPath)) {
-        error = "--report needs a file of its own, not the one of --record or --input";
-        return std::nullopt;
-    }
+    if (!CheckFiles(cl, error)) return std::nullopt;
     if (cl.headless && (cl.width > 0 || cl.height > 0)) {
         error = "--width and --height size the window; a headless run has none";
         return std::nullopt;

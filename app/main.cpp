@@ -129,7 +129,15 @@ int main(int argc, char** argv) {
                         renderer->WriteScreenshot(shot.path, screenshotError);
             });
         }
-        loop.Run(cl->frames, screenshot);
+        const int64_t ran = loop.Run(cl->frames, screenshot);
+        // A picture asked for after the run's last frame was never taken; saying nothing would
+        // pass a missing picture off as taken.
+        for (const CommandLine::TimedScreenshot& shot : cl->screenshotsAt)
+            if (shot.frame > ran && screenshotError.empty())
+                screenshotError = "the run ended after frame " + std::to_string(ran) + ", before frame " +
+                                  std::to_string(shot.frame) + " of --screenshot-at " +
+                                  std::to_string(shot.frame) + ":" + shot.path +
+                                  "; the picture was not taken";
         if (!screenshotError.empty()) {
             std::fprintf(stderr, "tidewick: %s\n", screenshotError.c_str());
             return 1;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 #include "tests/app/ProgramRun.h"
 
@@ -11,6 +16,44 @@ TEST(CommandLine, BadOptionsPrintTheUsageAndExitWithTwo) {
         EXPECT_EQ(r.exitCode, 2) << args;
         EXPECT_NE(r.output.find("usage: tidewick"), std::string::npos) << args << "\n" << r.output;
     }
+}
+
+// Outputs that would land in one file (the store overwritten by a report is all progress lost) are
+// usage errors before anything is written, however the paths are spelled; so are an empty path and
+// a folder. Devices such as /dev/null take any number of writers.
+TEST(CommandLine, OutputsThatNameOneFileAreUsageErrorsBeforeAnythingIsWritten) {
+    const std::filesystem::path dir =
+        ::testing::TempDir() + "/tidewick-outputs-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "sub");
+    const std::string d = dir.string();
+    std::filesystem::create_symlink(d + "/a.json", d + "/link.json");
+    const char* const quiet = " --headless --frames 5";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"--report " + d + "/p.db --prefs " + d + "/p.db --analytics /dev/null", "--prefs and --report"},
+        {"--autoplay --report " + d + "/a.json --record " + d +
+             "/sub/../a.json --prefs :memory: --analytics /dev/null",
+         "--report and --record"},
+        {"--autoplay --report " + d + "/a.json --record " + d +
+             "/link.json --prefs :memory: --analytics /dev/null",
+         "--report and --record"},
+        {"--report " + d + "/a.json --analytics " + d + "/./a.json --prefs :memory:",
+         "--analytics and --report"},
+        {"--prefs " + d + "/p.db --analytics " + d + "/p.db", "--prefs and --analytics"},
+        {"--report \"\" --prefs :memory: --analytics /dev/null", "--report needs a path"},
+        {"--analytics " + d + "/sub --prefs :memory:", "--analytics names a folder"},
+    };
+    for (const auto& [args, words] : cases) {
+        ProgramRun r = RunProgram(args + quiet);
+        EXPECT_EQ(r.exitCode, 2) << args << "\n" << r.output;
+        EXPECT_NE(r.output.find(words), std::string::npos) << args << "\n" << r.output;
+        for (const char* file : {"p.db", "a.json"})
+            EXPECT_FALSE(std::filesystem::exists(dir / file)) << args << " wrote " << file;
+    }
+    ProgramRun shared =
+        RunProgram("--report /dev/null --analytics /dev/null --prefs :memory:" + std::string(quiet));
+    EXPECT_EQ(shared.exitCode, 0) << shared.output;
+    std::filesystem::remove_all(dir);
 }
 
 TEST(CommandLine, HelpPrintsTheUsage) {

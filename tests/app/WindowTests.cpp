@@ -63,7 +63,8 @@ TEST(Window, AWindowedRunScreenshotsItsLastFrameAtTheWindowsSize) {
     EXPECT_TRUE(varied) << "the screenshot is one flat colour";
 }
 
-// Several moments of one run, each after its own frame; a frame the run never reaches writes nothing.
+// Several moments of one run, each after its own frame; a frame the run never reaches writes nothing
+// and ends the run with exit 1 naming it, as a picture that cannot be written does.
 TEST(Window, ScreenshotsAtGivenFramesAreTakenDuringTheRun) {
     const std::string dir = testing::TempDir();
     const std::string early = dir + "tidewick_at_early.png", late = dir + "tidewick_at_late.png",
@@ -76,7 +77,9 @@ TEST(Window, ScreenshotsAtGivenFramesAreTakenDuringTheRun) {
                            skipped);
     if (!run) GTEST_SKIP() << "no GL display here:" << skipped;
 
-    ASSERT_EQ(run->exitCode, 0) << run->output;
+    EXPECT_EQ(run->exitCode, 1) << run->output;
+    EXPECT_NE(run->output.find("before frame 500 of --screenshot-at 500:" + never), std::string::npos)
+        << run->output;
     auto first = Engine::Texture2D::LoadPng(early), last = Engine::Texture2D::LoadPng(late);
     ASSERT_NE(first, nullptr) << run->output;
     ASSERT_NE(last, nullptr) << run->output;
@@ -84,6 +87,14 @@ TEST(Window, ScreenshotsAtGivenFramesAreTakenDuringTheRun) {
     EXPECT_EQ(last->height(), 320);
     EXPECT_NE(first->pixels(), last->pixels()) << "frame 2, still loading, is not the level at frame 90";
     EXPECT_FALSE(std::filesystem::exists(never));
+
+    for (const char* unwritable : {"--screenshot-at 3:/dev/full", "--screenshot /dev/full"}) {
+        auto full = RunWindowed(std::string("--frames 5 ") + unwritable + kQuietRun, skipped);
+        ASSERT_TRUE(full) << skipped;
+        EXPECT_EQ(full->exitCode, 1) << unwritable << "\n" << full->output;
+        EXPECT_NE(full->output.find("cannot write the screenshot to /dev/full"), std::string::npos)
+            << full->output;
+    }
 
     for (const char* bad : {"--screenshot-at 0:x.png", "--screenshot-at x.png", "--screenshot-at 5:",
                             "--screenshot-at -3:x.png", "--headless --screenshot-at 5:x.png"}) {

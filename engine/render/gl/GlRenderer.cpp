@@ -1175,7 +1175,19 @@ bool GlRenderer::WritePng(const std::string& path, int widthPx, int heightPx,
     if (widthPx <= 0 || heightPx <= 0 ||
         rgba.size() < static_cast<size_t>(widthPx) * static_cast<size_t>(heightPx) * 4)
         return false;
-    return stbi_write_png(path.c_str(), widthPx, heightPx, 4, rgba.data(), widthPx * 4) != 0;
+    // Encoded in memory and written here, so a write or close that fails (a full disk, /dev/full)
+    // is seen: the encoder's own file writing does not check its close.
+    std::vector<unsigned char> png;
+    const auto append = [](void* out, void* data, int size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        static_cast<std::vector<unsigned char>*>(out)->insert(
+            static_cast<std::vector<unsigned char>*>(out)->end(), bytes, bytes + size);
+    };
+    if (!stbi_write_png_to_func(append, &png, widthPx, heightPx, 4, rgba.data(), widthPx * 4)) return false;
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    return std::fclose(file) == 0 && written;
 }
 
 } // namespace Engine
