@@ -854,6 +854,7 @@ void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
         if (body->getActivationState() == DISABLE_DEACTIVATION) body->forceActivationState(ACTIVE_TAG);
     }
     body->updateInertiaTensor();
+    ApplyContinuousCollision(rb);
     if (rb->useGravity_)
         body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
     else {
@@ -863,6 +864,23 @@ void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
     if (inWorld) Enter(body);
     rb->ApplyFactors();
     body->activate(true);
+}
+
+void PhysicsWorld::ApplyContinuousCollision(Rigidbody* rb) {
+    btRigidBody* body = rb->body_.get();
+    const btCollisionShape* shape = body->getCollisionShape();
+    if (!rb->continuousCollision_ || rb->isKinematic_ || shape == &impl_->emptyShape) {
+        body->setCcdMotionThreshold(0.f);
+        return;
+    }
+    // A step longer than the body's thinnest half is swept with a sphere a little inside it: the
+    // sweep stops it at the first face in the way, which a discrete step would have jumped.
+    btVector3 lo, hi;
+    shape->getAabb(btTransform::getIdentity(), lo, hi);
+    const btVector3 half = (hi - lo) * 0.5f;
+    const btScalar thinnest = std::max(half[half.minAxis()], btScalar(1e-3));
+    body->setCcdMotionThreshold(thinnest);
+    body->setCcdSweptSphereRadius(thinnest * 0.9f);
 }
 
 void PhysicsWorld::ColliderShapeChanged(Collider* c) {

@@ -121,6 +121,7 @@ private:
     // Takes the body out of the world, brings its shape, mass and flags up to date and puts it
     // back; `reshape` also has its own shape rebuilt.
     void RebuildBody(Rigidbody* rb, Collider* reshape = nullptr);
+    void ApplyContinuousCollision(Rigidbody* rb);
     // A part joined or left: the body is rebuilt once, before the next step or query, however many
     // parts come and go until then (an object going live brings all of its colliders one by one).
     void MarkReshape(Rigidbody* rb);

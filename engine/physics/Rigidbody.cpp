@@ -50,6 +50,12 @@ void Rigidbody::SetIsKinematic(bool on) {
     if (world_) world_->RebuildBody(this);
 }
 
+void Rigidbody::SetContinuousCollision(bool on) {
+    if (continuousCollision_ == on) return;
+    continuousCollision_ = on;
+    if (world_) world_->RebuildBody(this);
+}
+
 void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
     constraints_ = constraints;
     if (body_) ApplyFactors();
@@ -190,6 +196,7 @@ void Rigidbody::VisitFields(FieldVisitor& v) {
     v.Field("angularDrag", angularDrag_);
     v.Field("useGravity", useGravity_);
     v.Field("isKinematic", isKinematic_);
+    v.Field("continuousCollision", continuousCollision_);
     v.Field("constraints", constraints_);
 }
 

@@ -37,6 +37,10 @@ public:
     void SetUseGravity(bool on);
     bool isKinematic() const { return isKinematic_; }
     void SetIsKinematic(bool on);
+    // A fast body's step is swept against what it would pass through, so a coin flung by the
+    // magnet stops at the lane bed instead of ending a step beyond it.
+    bool continuousCollision() const { return continuousCollision_; }
+    void SetContinuousCollision(bool on);
     RigidbodyConstraints constraints() const { return constraints_; }
     void SetConstraints(RigidbodyConstraints constraints);
 
@@ -88,6 +92,7 @@ private:
     float angularDrag_ = 0.05f;
     bool useGravity_ = true;
     bool isKinematic_ = false;
+    bool continuousCollision_ = false;
     RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
 
     BulletPtr<btRigidBody> body_;
