@@ -44,6 +44,7 @@ void GamePanel::Initialize() {
     bus->Register(EventTypes::LevelFinish, EventListener::Of<&GamePanel::LevelRestart>(this), false);
     bus->Register(EventTypes::LevelRestart, EventListener::Of<&GamePanel::LevelRestart>(this), false);
     bus->Register(EventTypes::LevelLoaded, EventListener::Of<&GamePanel::LevelLoaded>(this), false);
+    bus->Register(EventTypes::LoadSceneFinish, EventListener::Of<&GamePanel::LoadingFinished>(this), false);
 
     auto* registry = MainManager::Instance()->CurrencyManager();
     auto* prefab = MainManager::Instance()->AssetManager()->GetPrefab("CurrencyUI");
@@ -97,8 +98,11 @@ void GamePanel::SpendMoney(Events::EventArgs* cData) {
 
 void GamePanel::LevelRestart(Events::EventArgs*) {
     restartCooldown = true;
+    levelShown = false;
     ActivateTutorialPanel();
 }
+
+void GamePanel::LoadingFinished(Events::EventArgs*) { levelShown = true; }
 
 void GamePanel::LevelStart(Events::EventArgs*) {
     for (auto& panel : tutorialPanels)
@@ -114,7 +118,9 @@ void GamePanel::LevelLoaded(Events::EventArgs*) {
 }
 
 void GamePanel::HandleStartPlaying() {
-    if (restartCooldown) return;
+    // The level is in a second before the loading screen opens on it; a tap on that screen must
+    // not cast into a level the player cannot see yet.
+    if (restartCooldown || !levelShown) return;
     // A level without a camera (or a tap that hits nothing) keeps the last point: the cast then
     // aims where it aimed before.
     if (auto* camera = Engine::Camera::main()) {

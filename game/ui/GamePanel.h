@@ -32,6 +32,8 @@ public:
     void LevelRestart(Events::EventArgs* args);
     void LevelStart(Events::EventArgs* cData);
     void LevelLoaded(Events::EventArgs* args);
+    // The loading screen has opened on the level: from now on a start tap casts.
+    void LoadingFinished(Events::EventArgs* args);
 
     Engine::GameObject* RestartButton() const { return restartButton.Get(); }
     Engine::Text* LevelText() const { return levelText.Get(); }
@@ -55,6 +57,7 @@ private:
     Engine::Ref<Engine::Image> vibImage;
     Engine::Ref<Engine::Transform> currencyParent;
     bool restartCooldown = true;
+    bool levelShown = false;
 };
 
 } // namespace Orvo::Managers::Menu
