@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 FRAMES ?= 600
 
-.PHONY: play test deps build-release build-debug bench clean web web-serve test-web screenshots fuzz drill soak deb test-deb
+.PHONY: play test deps build-release build-debug bench clean web web-serve test-web screenshots fuzz drill soak deb test-deb chaos
 
 deps:
 	@scripts/install-deps
@@ -68,6 +68,14 @@ FUZZ_SECONDS ?= 60
 
 fuzz:
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz
+
+# Careless players, SESSIONS of them (default 1000) on every core: random taps, holds, releases
+# and drags from random stored upgrades, every frame checked from inside the game (--check). A
+# failing session is kept in build/chaos/failures/ as its --input file and starting store.
+SESSIONS ?= 1000
+
+chaos: build-release
+	@scripts/chaos --sessions $(SESSIONS) --program build/release/tidewick
 
 # Hundreds of kill -9 of the autopilot while it stores progress; every store must stay intact and
 # keep every level reported written (KILLS, default 300).

@@ -91,7 +91,7 @@ const char* CommandLine::Usage() {
            "                [--width W --height H] [--screenshot PATH] [--input PATH] [--log] [--help]\n"
            "                [--debug-overlay]\n"
            "                [--autoplay] [--levels N] [--report PATH] [--record PATH]\n"
-           "                [--screenshot-at FRAME:PATH]...\n"
+           "                [--screenshot-at FRAME:PATH]... [--check]\n"
            "  --headless    run without a window, sound device or renderer (fixed 1/60 s frames);\n"
            "                without a display the game warns and runs this way by itself\n"
            "  --frames N    stop after N frames\n"
@@ -99,8 +99,8 @@ const char* CommandLine::Usage() {
            "  --prefs PATH  preference store file (default: tidewick/prefs.db in the user's data folder)\n"
            "  --analytics PATH  where level reports are appended as JSON lines\n"
            "                (default: tidewick/analytics.jsonl in the user's data folder)\n"
-           "  --width W     the window's width (default 540)\n"
-           "  --height H    the window's height (default 960)\n"
+           "  --width W     the screen's width (default 540), the window's or a headless run's\n"
+           "  --height H    the screen's height (default 960), the window's or a headless run's\n"
            "  --screenshot PATH  after the last frame, write the window's picture to PATH as PNG\n"
            "                (needs the window: an error in headless runs)\n"
            "  --screenshot-at FRAME:PATH  after frame FRAME (1 the first), write the picture to PATH;\n"
@@ -115,6 +115,9 @@ const char* CommandLine::Usage() {
            "  --report PATH write a JSON report of the levels played: rounds, catches, money,\n"
            "                upgrades and times (also for a replay with --input)\n"
            "  --record PATH write the autopilot's finger as an --input file that replays the run\n"
+           "  --check       check every frame what must hold however the game is played (the\n"
+           "                magnet in its lane, every hold bringing it home, money and coins\n"
+           "                accounted for, no warning logged); a failure ends the run with exit 3\n"
            "  --log         print developer log lines to standard output\n"
            "  --debug-overlay  show the developer readouts (frame time) over the picture\n"
            "  --help        print this text\n";
@@ -144,6 +147,8 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
             cl.headless = true;
         else if (a == "--log")
             cl.log = true;
+        else if (a == "--check")
+            cl.check = true;
         else if (a == "--debug-overlay")
             cl.debugOverlay = true;
         else if (a == "--help" || a == "-h")
@@ -235,9 +240,5 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
         return std::nullopt;
     }
     if (!CheckFiles(cl, error)) return std::nullopt;
-    if (cl.headless && (cl.width > 0 || cl.height > 0)) {
-        error = "--width and --height size the window; a headless run has none";
-        return std::nullopt;
-    }
     return cl;
 }

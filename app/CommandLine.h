@@ -34,6 +34,9 @@ struct CommandLine {
     // Where the run's report is written as JSON, and the autopilot's finger in the --input form.
     std::string reportPath;
     std::string recordPath;
+    // Checks, at the end of every frame, what must hold however the game is played; the first
+    // failure ends the run with exit code 3.
+    bool check = false;
 
     // Empty with `error` set when the arguments are not understood.
     static std::optional<CommandLine> Parse(int argc, char** argv, std::string& error);

@@ -7,8 +7,10 @@
 
 #include "app/AutoplaySession.h"
 #include "app/CommandLine.h"
+#include "app/InvariantChecker.h"
 #include "engine/core/FileError.h"
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/input/InputSystem.h"
 #include "engine/input/ScriptedInput.h"
 #include "engine/platform/AssetFolders.h"
@@ -95,17 +97,27 @@ int main(int argc, char** argv) {
     // files (the physics settings), and a broken one must end the run with its name, not an abort.
     std::unique_ptr<Engine::Runtime> built;
     App::AutoplaySession* autoplay = nullptr;
+    App::InvariantChecker* checker = nullptr;
     try {
         built = std::make_unique<Engine::Runtime>(options);
         Engine::Runtime& runtime = *built;
         Engine::RegisterEngineLoaders(runtime);
         Engine::DebugOverlay::SetEnabled(cl->debugOverlay);
-        if (window) window->PublishScreen();
-        // Without a window nothing draws the effects, and their particles affect nothing else.
-        if (!window) Engine::ParticleSystem::SetSimulated(false);
+        if (window) {
+            window->PublishScreen();
+        } else {
+            // Without a window nothing draws the effects, and their particles affect nothing else.
+            Engine::ParticleSystem::SetSimulated(false);
+            // Headless the screen is the window's default one (or the size asked for), so an input
+            // file recorded in either mode lands its taps on the same places in the other.
+            const Engine::WindowOptions defaults;
+            Engine::Screen::SetSize(cl->width > 0 ? cl->width : defaults.width,
+                                    cl->height > 0 ? cl->height : defaults.height);
+        }
         // The world and the UI drawn over it meet here, above both layers.
         if (renderer) renderer->Attach(runtime, Engine::UiDrawList::Build);
         autoplay = App::AutoplaySession::Attach(runtime, *cl);
+        checker = App::InvariantChecker::Attach(runtime, *cl);
         if (!cl->inputPath.empty())
             Engine::InputSystem::Current()->SetScript(Engine::ScriptedInput::Load(cl->inputPath));
         runtime.Scenes().LoadNow(kStartScene, Engine::LoadSceneMode::Single);
@@ -149,6 +161,8 @@ int main(int argc, char** argv) {
         }
     }
     const int autoplayCode = autoplay ? autoplay->Finish() : 0;
+    const int checkCode = checker ? checker->Finish() : 0;
+    if (checkCode != 0) return checkCode;
     if (runtime.exitCode() != 0) {
         std::fprintf(stderr, "tidewick: %s\n", runtime.failure().c_str());
         return runtime.exitCode();

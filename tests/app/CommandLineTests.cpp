@@ -78,14 +78,14 @@ TEST(CommandLine, AStartUpFailureExitsNonZeroWithTheFileAndField) {
 }
 
 TEST(CommandLine, AScriptedTapOnTheStartPromptStartsTheLevel) {
-    // Headless screens are 1080 x 1920; the prompt sits a little below the middle.
+    // Headless screens are the window's 540 x 960; the prompt sits a little below the middle.
     std::string dir = ::testing::TempDir();
     std::string script = dir + "/tidewick-tap.json";
     std::string analytics = dir + "/tidewick-tap-analytics.jsonl";
     std::remove(analytics.c_str());
     FILE* f = std::fopen(script.c_str(), "w");
     std::fputs(
-        R"({"events":[{"frame":150,"kind":"press","x":540,"y":760},{"frame":154,"kind":"release","x":540,"y":760}]})",
+        R"({"events":[{"frame":150,"kind":"press","x":270,"y":380},{"frame":154,"kind":"release","x":270,"y":380}]})",
         f);
     std::fclose(f);
     ProgramRun r = RunProgram("--headless --frames 200 --prefs :memory: --analytics " + analytics +

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kNoDisplay = "no display: running headless";
 constexpr const char* kQuietRun = " --prefs :memory: --analytics /dev/null";
 // Stands for a machine with no display at all: the X driver is the only one SDL may try, and
 // there is no X server to reach.
@@ -29,19 +28,6 @@ size_t Occurrences(const std::string& text, const std::string& fragment) {
     return count;
 }
 
-// A windowed run on a display that needs no hardware: SDL's offscreen driver, else a virtual X
-// server. Empty with `skipped` filled in when neither gives the program a GL window, which is
-// the machine's lack and not the program's.
-std::optional<ProgramRun> RunWindowed(const std::string& args, std::string& skipped) {
-    std::vector<std::string> prefixes = {"SDL_VIDEODRIVER=offscreen"};
-    if (std::system("command -v xvfb-run >/dev/null 2>&1") == 0) prefixes.push_back("xvfb-run -a");
-    for (const std::string& prefix : prefixes) {
-        ProgramRun run = RunProgram(args, prefix);
-        if (run.output.find(kNoDisplay) == std::string::npos) return run;
-        skipped += "\n" + prefix + ": " + run.output.substr(run.output.find(kNoDisplay));
-    }
-    return std::nullopt;
-}
 } // namespace
 
 TEST(Window, AWindowedRunScreenshotsItsLastFrameAtTheWindowsSize) {
@@ -124,8 +110,7 @@ TEST(Window, AScreenshotWithoutTheWindowIsAnErrorWithExitTwo) {
 }
 
 TEST(Window, BadWindowSizesPrintTheUsageAndExitWithTwo) {
-    for (const char* args : {"--width", "--width wide", "--width 0", "--height -5", "--height 99999",
-                             "--headless --width 400"}) {
+    for (const char* args : {"--width", "--width wide", "--width 0", "--height -5", "--height 99999"}) {
         ProgramRun r = RunProgram(args);
         EXPECT_EQ(r.exitCode, 2) << args;
         EXPECT_NE(r.output.find("usage: tidewick"), std::string::npos) << args << "\n" << r.output;
