@@ -110,8 +110,9 @@ class Finger:
         self.frame += frames + 1
 
     def buttons(self):
-        # The upgrade row along the bottom, the restart and vibration buttons at the top right.
-        spots = [(0.2, 0.88), (0.5, 0.88), (0.8, 0.88), (0.81, 0.04), (0.92, 0.04), (0.5, 0.6)]
+        # Screen pixels run from the bottom left, y up: the upgrade row along the bottom, the
+        # restart and vibration buttons at the top right, the start prompt below the middle.
+        spots = [(0.2, 0.12), (0.5, 0.12), (0.8, 0.12), (0.81, 0.96), (0.92, 0.96), (0.5, 0.4)]
         fx, fy = self.rng.choice(spots)
         self.tap((fx * self.w + self.rng.gauss(0, 10), fy * self.h + self.rng.gauss(0, 10)))
 
