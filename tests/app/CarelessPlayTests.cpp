@@ -5,6 +5,8 @@
 #include <regex>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "engine/prefs/PreferenceStore.h"
 #include "tests/app/ProgramRun.h"
@@ -109,4 +111,31 @@ TEST_F(CarelessPlay, OneInputFileLandsTheMagnetAtTheSamePlaceHeadlessAndInTheWin
                                        Args("TapLeftOfCentre.json", File("wide.db"), 420));
     ASSERT_EQ(wide.exitCode, 0) << wide.output;
     EXPECT_NE(Landing(wide.output), landing) << "the same pixels are further left on a wider screen";
+}
+
+// Faults careless sessions found, each kept as its first seconds and its starting store. On the
+// landed tree before the mends each broke a check within 800 frames.
+TEST_F(CarelessPlay, SessionsThatOnceBrokeARuleNowKeepEveryRule) {
+    struct Case {
+        const char* what;
+        const char* storeFile;
+        std::vector<std::pair<const char*, int>> store;
+        int frames;
+    };
+    const Case cases[] = {
+        // The strongest field flung coins at the bed faster than a step could stop them.
+        {"coins flung through the lane bed", "flung.db", {{"Magnetlvl", 7}, {"TutorialEnd", 1}}, 800},
+        // At Income 4 the lane's rows carry on past where the walls used to end.
+        {"coins laid past the lane's far end", "income.db", {{"Incomelvl", 4}, {"TutorialEnd", 1}}, 200},
+    };
+    for (const Case& c : cases) {
+        const std::string prefs = File(c.storeFile);
+        {
+            auto store = Engine::PreferenceStore::Open(prefs);
+            for (auto [key, value] : c.store)
+                store->SetInt(key, value);
+        }
+        const ProgramRun run = RunProgram("--headless " + Args("FlungCoins.json", prefs, c.frames));
+        EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
+    }
 }
