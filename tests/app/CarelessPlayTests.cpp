@@ -139,3 +139,14 @@ TEST_F(CarelessPlay, SessionsThatOnceBrokeARuleNowKeepEveryRule) {
         EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
     }
 }
+
+// The level is in a second before the loading screen opens on it; taps in that second do not cast.
+TEST_F(CarelessPlay, TapsBeforeTheLevelShowsDoNotCast) {
+    const ProgramRun run = RunProgram("--headless " + Args("TapStormAtStart.json", ":memory:", 300));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    const size_t shown = run.output.find("Scene unloaded: LevelLoaderScene");
+    const size_t cast = run.output.find("Cast");
+    ASSERT_NE(shown, std::string::npos) << run.output;
+    ASSERT_NE(cast, std::string::npos) << "a tap once the level shows casts\n" << run.output;
+    EXPECT_GT(cast, shown) << run.output;
+}
