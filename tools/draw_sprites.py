@@ -29,6 +29,26 @@ def disc(cx, cy, r, x, y):
     return max(0.0, min(1.0, r - d + 0.5))
 
 
+def supersampled(size, design, shade, n=4):
+    """A pixel function for a sprite of `size` pixels drawn from `shade(u, v)`, an (r, g, b, a)
+    colour at a point of a `design`-unit square, averaged over n x n samples a pixel: shapes with
+    hard edges come out smooth, and the sprite can be made large enough to stay sharp on a
+    screen of any pixel ratio while its geometry stays in the units it was designed in."""
+    k = design / size
+
+    def pixel(x, y):
+        r = g = b = a = 0.0
+        for j in range(n):
+            for i in range(n):
+                cr, cg, cb, ca = shade((x + (i + 0.5) / n) * k, (y + (j + 0.5) / n) * k)
+                r, g, b, a = r + cr * ca, g + cg * ca, b + cb * ca, a + ca
+        if a <= 0:
+            return bytes((0, 0, 0, 0))
+        return bytes((int(r / a), int(g / a), int(b / a), int(255 * a / (n * n))))
+
+    return pixel
+
+
 def vibration_icon(on):
     size = 128
     body = (255, 255, 255)
@@ -73,6 +93,57 @@ def coin_icon():
     return size, size, pixel
 
 
+def round_button(u, v, ring, inner_shade=0.55):
+    """The round backing every HUD icon sits on, in a 128-unit design: a coloured rim round a
+    darker face. Returns (colour, alpha, on the face)."""
+    d = math.hypot(u - 64, v - 64)
+    if d > 60:
+        return (0, 0, 0), 0.0, False
+    if d > 52:
+        return ring, 1.0, False
+    return tuple(int(c * inner_shade) for c in ring), 0.9, True
+
+
+def gear_icon():
+    """The settings button: a white eight-toothed gear with a hole, on the HUD's round backing."""
+    ring = (90, 140, 200)
+
+    def shade(u, v):
+        c, a, face = round_button(u, v, ring)
+        if face:
+            d = math.hypot(u - 64, v - 64)
+            turn = math.atan2(v - 64, u - 64)
+            tooth = (math.cos(8 * turn) > 0.2)
+            outer = 34 if tooth else 27
+            if 12 < d < outer:
+                return 255, 255, 255, 1.0
+        return c[0], c[1], c[2], a
+
+    return 256, 256, supersampled(256, 128, shade)
+
+
+def restart_icon():
+    """The restart button: a white arrow running three quarters round a circle, on the round
+    backing in the game's orange."""
+    ring = (240, 140, 50)
+
+    def shade(u, v):
+        c, a, face = round_button(u, v, ring)
+        if face:
+            d = math.hypot(u - 64, v - 64)
+            # Clockwise from the top; the gap is the last quarter before the top.
+            turn = (math.atan2(u - 64, -(v - 64)) / (2 * math.pi)) % 1.0
+            if 19 < d < 29 and turn < 0.78:
+                return 255, 255, 255, 1.0
+            # The arrow head at the arc's start (the top), pointing along the turn.
+            x, y = u - 64, v - 64 + 24
+            if -1 < x < 16 and abs(y) < 14 - x * 0.85:
+                return 255, 255, 255, 1.0
+        return c[0], c[1], c[2], a
+
+    return 256, 256, supersampled(256, 128, shade)
+
+
 def transition_hole():
     """Black all round a clear disc: the screen transition shrinks it to close over the screen."""
     size = 256
@@ -115,15 +186,31 @@ def cursor_ring_far():
     return size, size, pixel
 
 
+def twice(sprite):
+    """A sprite designed pixel by pixel, made at twice the size: its pixel function takes any
+    point (it shapes the pixel whose corner it is given, from that corner plus half a pixel), so
+    it is asked at the finer grid's points and the edges gain the detail a phone's two or three
+    device pixels to a design pixel can show."""
+    w, h, pixel = sprite
+
+    def sample(u, v):
+        c = pixel(u - 0.5, v - 0.5)
+        return c[0], c[1], c[2], c[3] / 255.0
+
+    return 2 * w, 2 * h, supersampled(2 * w, w, sample, 2)
+
+
 def main():
     if len(sys.argv) != 2:
         print(__doc__)
         sys.exit(2)
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
-    write_png(out / "VibOn.png", *vibration_icon(True))
-    write_png(out / "VibOff.png", *vibration_icon(False))
-    write_png(out / "Coin.png", *coin_icon())
+    write_png(out / "VibOn.png", *twice(vibration_icon(True)))
+    write_png(out / "VibOff.png", *twice(vibration_icon(False)))
+    write_png(out / "Coin.png", *twice(coin_icon()))
+    write_png(out / "Gear.png", *gear_icon())
+    write_png(out / "Restart.png", *restart_icon())
     write_png(out / "TransitionHole.png", *transition_hole())
     write_png(out / "CursorRing.png", *cursor_ring())
     write_png(out / "CursorRingFar.png", *cursor_ring_far())

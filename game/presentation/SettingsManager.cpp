@@ -2,6 +2,7 @@
 
 #include "engine/files/FieldVisitor.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/runtime/SoundSettings.h"
 #include "game/core/EventRunner.h"
 
 namespace Orvo::Managers {
@@ -18,5 +19,10 @@ void SettingsManager::ChangeVib(bool newVib) {
     Engine::Preferences::SetInt("VibrationState", vibOn ? 1 : 0);
     Events::EventRunner::ChangeVibMode(vibOn);
 }
+
+bool SettingsManager::SoundOn() const { return Engine::SoundSettings::soundOn(); }
+float SettingsManager::Volume() const { return Engine::SoundSettings::volume(); }
+void SettingsManager::ChangeSound(bool on) { Engine::SoundSettings::SetSoundOn(on); }
+void SettingsManager::ChangeVolume(float volume) { Engine::SoundSettings::SetVolume(volume); }
 
 } // namespace Orvo::Managers

@@ -17,6 +17,7 @@
 #include "game/ui/LooneyToonsScript.h"
 #include "game/ui/MenuManager.h"
 #include "game/ui/PanelManager.h"
+#include "game/ui/SettingsPanel.h"
 #include "game/ui/SpriteTypeFillPanel.h"
 #include "game/ui/WinPanel.h"
 
@@ -43,6 +44,14 @@ void RegisterMenuTypes() {
     TypeRegistry::Component<Menu::WinPanel>("WinPanel")
         .Base<Menu::PanelManager>()
         .Method<&Menu::WinPanel::HandleNextLevel>("HandleNextLevel");
+    TypeRegistry::Component<Menu::SettingsPanel>("SettingsPanel")
+        .Base<Menu::PanelManager>()
+        .Method<&Menu::SettingsPanel::HandleOpen>("HandleOpen")
+        .Method<&Menu::SettingsPanel::HandleClose>("HandleClose")
+        .Method<&Menu::SettingsPanel::HandleSoundButton>("HandleSoundButton")
+        .Method<&Menu::SettingsPanel::HandleVolumeDown>("HandleVolumeDown")
+        .Method<&Menu::SettingsPanel::HandleVolumeUp>("HandleVolumeUp")
+        .Method<&Menu::SettingsPanel::HandleVibButton>("HandleVibButton");
     TypeRegistry::Component<Menu::LoadingPanel>("LoadingPanel")
         .Base<Menu::PanelManager>()
         .Method<&Menu::LoadingPanel::Close>("Close");

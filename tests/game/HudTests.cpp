@@ -125,9 +125,9 @@ TEST_F(HudTest, SpriteBarsResizeBetweenTheirEmptyAndFullSizes) {
     // From the sprite's own size, upwards.
     auto& tall = bars->transform().Find("TallBar")->gameObject();
     auto* tallFill = tall.GetComponent<Orvo::Utility::SpriteTypeFillPanel>();
-    EXPECT_FLOAT_EQ(tallFill->MaxWidth(), 96);
+    EXPECT_FLOAT_EQ(tallFill->MaxWidth(), 192) << "the coin sprite's height in pixels";
     tallFill->SetFill(1);
-    EXPECT_FLOAT_EQ(Height(tall), 24);
+    EXPECT_FLOAT_EQ(Height(tall), 48);
     EXPECT_FLOAT_EQ(Width(tall), 40);
 }
 

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include <glm/geometric.hpp>
 
 #include "engine/core/Log.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/runtime/SoundSettings.h"
 #include "game/core/EventRunner.h"
 #include "game/economy/UpgradeButton.h"
 #include "game/economy/UpgradePanel.h"
 #include "game/presentation/AudioManager.h"
+#include "game/ui/SettingsPanel.h"
 #include "game/ui/WinPanel.h"
 #include "tests/game/MenuHarness.h"
 
@@ -340,4 +345,56 @@ TEST(MenuFlow, TheWinPanelPlaysItsJingleAndCountsTheLevelsEarningsUp) {
     EXPECT_EQ(amount->text, "+" + std::to_string(win->ShownEarnings()));
     game.rt->RunFor(1.f);
     EXPECT_EQ(amount->text, "+360");
+}
+
+// The gear opens the settings; each row changes the stored setting it shows, the volume in steps
+// of a fifth, and the choices outlive the run (the store is a file here).
+TEST(MenuFlow, TheSettingsPanelChangesAndStoresSoundVolumeAndVibration) {
+    const std::string store = ::testing::TempDir() + "settings-panel.db";
+    std::remove(store.c_str());
+    {
+        MenuGame game(store);
+        ASSERT_TRUE(game.Boot());
+        Menu::GamePanel* hud = game.Menu()->GamePanel();
+        ASSERT_TRUE(game.RunUntil([&] { return Interactive(hud); }, 60));
+        auto* panel = Engine::Objects::FindObjectOfType<Menu::SettingsPanel>();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_FALSE(Interactive(panel));
+
+        game.Tap(Child(hud, "SettingsButton"));
+        ASSERT_TRUE(game.RunUntil([&] { return Interactive(panel); }, 60));
+        EXPECT_EQ(panel->SoundText()->text, "SOUND: ON");
+        EXPECT_EQ(panel->VolumeText()->text, "VOLUME 100%");
+        EXPECT_EQ(panel->VibText()->text, "VIBRATION: ON");
+        EXPECT_EQ(game.probe.levelStart, 0) << "the tap on the gear casts nothing";
+
+        game.Tap(Child(panel, "Box/SoundButton"));
+        EXPECT_EQ(panel->SoundText()->text, "SOUND: OFF");
+        EXPECT_FALSE(Engine::SoundSettings::soundOn()) << "the same setting M turns";
+        for (int i = 0; i < 2; ++i)
+            game.Tap(Child(panel, "Box/VolumeDown"));
+        EXPECT_EQ(panel->VolumeText()->text, "VOLUME 60%");
+        EXPECT_FLOAT_EQ(panel->VolumeFill()->fillAmount(), 0.6f);
+        for (int i = 0; i < 5; ++i)
+            game.Tap(Child(panel, "Box/VolumeDown"));
+        EXPECT_EQ(panel->VolumeText()->text, "VOLUME 0%") << "and no lower";
+        game.Tap(Child(panel, "Box/VolumeUp"));
+        EXPECT_EQ(panel->VolumeText()->text, "VOLUME 20%");
+        EXPECT_EQ(panel->SoundText()->text, "SOUND: ON") << "turning it up turns the sound on";
+        game.Tap(Child(panel, "Box/SoundButton"));
+        game.Tap(Child(panel, "Box/VibButton"));
+        EXPECT_EQ(panel->VibText()->text, "VIBRATION: OFF");
+        EXPECT_FALSE(MainManager::Instance()->SettingsManager()->VibOn());
+
+        game.Tap(Child(panel, "Box/CloseButton"));
+        ASSERT_TRUE(game.RunUntil([&] { return !Interactive(panel); }, 60));
+        EXPECT_FLOAT_EQ(Alpha(panel), 0.f);
+        EXPECT_EQ(game.probe.levelStart, 0) << "nor did any tap on the panel";
+    }
+    MenuGame again(store);
+    ASSERT_TRUE(again.Boot());
+    auto* panel = Engine::Objects::FindObjectOfType<Menu::SettingsPanel>();
+    EXPECT_EQ(panel->SoundText()->text, "SOUND: OFF");
+    EXPECT_EQ(panel->VolumeText()->text, "VOLUME 20%");
+    EXPECT_EQ(panel->VibText()->text, "VIBRATION: OFF");
 }
