@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/files/FieldVisitor.h"
+#include "engine/scene/GameObject.h"
 #include "engine/tween/Tweens.h"
 #include "game/core/EventManager.h"
 #include "game/core/MainManager.h"
@@ -20,6 +21,8 @@ void UpgradeButton::VisitFields(Engine::FieldVisitor& v) {
     v.Field("inactiveAlpha", inactiveAlpha);
     v.Field("level", level);
     v.Field("price", price);
+    v.Field("status", status);
+    v.Field("priceCoin", priceCoin);
 }
 
 void UpgradeButton::Initialize() {
@@ -49,6 +52,11 @@ void UpgradeButton::SetupUI() {
     }
     if (level) level->text = std::to_string(item->currentLevel);
     if (price) price->text = belowMax ? std::to_string(item->CurrentPrice()) : "Max";
+    if (priceCoin) priceCoin->SetActive(belowMax);
+    if (status)
+        status->text = !belowMax ? "TOP LEVEL"
+                       : canBuy  ? ""
+                                 : "NEED " + std::to_string(item->CurrentPrice() - held) + " MORE";
 }
 
 void UpgradeButton::Upgrade() {

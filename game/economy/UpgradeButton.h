@@ -3,6 +3,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/GameObject.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Text.h"
@@ -24,6 +25,8 @@ public:
     UpgradeItemData* Item() const { return item.Get(); }
     Engine::Text* PriceText() const { return price.Get(); }
     Engine::Text* LevelText() const { return level.Get(); }
+    // Why the button is greyed ("NEED 40 MORE", "TOP LEVEL"), empty while it can buy.
+    Engine::Text* StatusText() const { return status.Get(); }
     Engine::CanvasGroup* Group() const { return group.Get(); }
 
     void VisitFields(Engine::FieldVisitor& v) override;
@@ -38,6 +41,10 @@ private:
     float inactiveAlpha = 0.5f;
     Engine::Ref<Engine::Text> level;
     Engine::Ref<Engine::Text> price;
+    // Optional: the reason for a greyed button, and the coin beside the price (hidden at the top
+    // level, where there is no price).
+    Engine::Ref<Engine::Text> status;
+    Engine::Ref<Engine::GameObject> priceCoin;
     Engine::Ref<Engine::CanvasGroup> group;
     Engine::Tween punchTween;
 };

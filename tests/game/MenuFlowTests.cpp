@@ -398,3 +398,31 @@ TEST(MenuFlow, TheSettingsPanelChangesAndStoresSoundVolumeAndVibration) {
     EXPECT_EQ(panel->VolumeText()->text, "VOLUME 20%");
     EXPECT_EQ(panel->VibText()->text, "VIBRATION: OFF");
 }
+
+// An upgrade button names its track, shows its level and its price beside a coin, and says why
+// it is greyed: the money it still needs, or that the track is at its top.
+TEST(MenuFlow, AnUpgradeButtonSaysWhyItIsGreyed) {
+    MenuGame game;
+    ASSERT_TRUE(game.Boot());
+    Menu::GamePanel* hud = game.Menu()->GamePanel();
+    auto& length = Child(hud, "Upgrades/LengthButton");
+    auto* button = length.GetComponent<Orvo::GameMechanics::IncrementalIdle::UpgradeButton>();
+    EXPECT_EQ(Child(hud, "Upgrades/LengthButton/Title").GetComponent<Engine::Text>()->text, "LENGTH");
+    EXPECT_EQ(button->PriceText()->text, "40");
+    EXPECT_EQ(button->StatusText()->text, "NEED 40 MORE");
+    EXPECT_FALSE(button->Group()->interactable);
+    auto& coin = Child(hud, "Upgrades/LengthButton/Price/Coin");
+    EXPECT_TRUE(coin.activeSelf());
+
+    EventRunner::EarnCurrency(0, 25, false);
+    EXPECT_EQ(button->StatusText()->text, "NEED 15 MORE");
+    EventRunner::EarnCurrency(0, 1000, false);
+    EXPECT_EQ(button->StatusText()->text, "") << "nothing to explain once it can buy";
+    EXPECT_TRUE(button->Group()->interactable);
+
+    button->Item()->currentLevel = button->Item()->maxLevel;
+    button->UpdateButton();
+    EXPECT_EQ(button->PriceText()->text, "Max");
+    EXPECT_EQ(button->StatusText()->text, "TOP LEVEL");
+    EXPECT_FALSE(coin.activeSelf()) << "no coin beside a price there is not";
+}
