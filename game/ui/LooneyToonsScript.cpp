@@ -8,6 +8,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Transform.h"
 #include "engine/tween/Tweens.h"
+#include "engine/ui/Image.h"
 #include "game/core/EventRunner.h"
 
 using Orvo::Managers::Events::EventRunner;
@@ -34,6 +35,17 @@ void LooneyToonsScript::LateUpdate() {
         _ltTransitionWidth = open;
         SetSize(open);
     }
+    // Open and still, the hole clears the whole screen and its bars lie beyond it: it shows
+    // nothing, yet drawn it would cover every pixel of every frame of play.
+    ShowHole(false);
+}
+
+void LooneyToonsScript::ShowHole(bool on) {
+    if (holeShown_ == on) return;
+    holeShown_ = on;
+    looneyToonsTransition->gameObject().GetComponentsInChildren<Engine::Image>(holeImages_, true);
+    for (Engine::Image* image : holeImages_)
+        image->SetEnabled(on);
 }
 
 float LooneyToonsScript::OpenWidth() const {
@@ -71,6 +83,7 @@ Engine::Tween LooneyToonsScript::TweenWidth(float target, float duration) {
 
 void LooneyToonsScript::CloseTheCircle(float appearTime, bool finishGame) {
     open_ = false;
+    ShowHole(true);
     _currentTransitionTween = TweenWidth(0, appearTime).OnComplete([finishGame] {
         if (finishGame)
             EventRunner::LevelFinish();
@@ -81,6 +94,7 @@ void LooneyToonsScript::CloseTheCircle(float appearTime, bool finishGame) {
 
 void LooneyToonsScript::OpenTheCircle(float disappearTime) {
     open_ = true;
+    ShowHole(true);
     _ltTransitionWidth = OpenWidth();
     _currentTransitionTween = TweenWidth(_ltTransitionWidth, disappearTime);
 }

@@ -1,8 +1,14 @@
 #pragma once
+#include <vector>
+
 #include "engine/core/Ref.h"
 #include "engine/scene/Component.h"
 #include "engine/tween/Tween.h"
 #include "engine/ui/RectTransform.h"
+
+namespace Engine {
+class Image;
+}
 
 // The loading panel's screen transition: a round hole in black that closes to nothing over the
 // screen and opens again. The element is kept square, so the hole is a circle on any screen;
@@ -30,10 +36,15 @@ public:
 private:
     Engine::Tween TweenWidth(float target, float duration);
     void SetSize(float size);
+    // Draws the hole and its bars, or leaves them out of the picture.
+    void ShowHole(bool on);
 
     Engine::Ref<Engine::RectTransform> looneyToonsTransition;
     // The open width; follows the panel's shape rather than the width in the file.
     float _ltTransitionWidth = 0;
     Engine::Tween _currentTransitionTween;
     bool open_ = true;
+    bool holeShown_ = true;
+    // Kept between calls, so showing the hole again allocates nothing.
+    std::vector<Engine::Image*> holeImages_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace Engine {
 
@@ -39,13 +40,19 @@ GlQuadBatch::Stream& GlQuadBatch::NextStream() {
     return streams_[nextStream_++];
 }
 
+void GlQuadBatch::SetTextureSlots(int slots, std::function<void(int used)> useProgram) {
+    Flush();
+    slots_ = std::clamp(slots, 1, kTextureSlots);
+    useProgram_ = std::move(useProgram);
+}
+
 void GlQuadBatch::SetTexture(GLuint texture) {
     for (int i = 0; i < slotsUsed_; ++i)
         if (textures_[static_cast<size_t>(i)] == texture) {
             slot_ = static_cast<float>(i);
             return;
         }
-    if (slotsUsed_ == kTextureSlots) Flush();
+    if (slotsUsed_ == slots_) Flush();
     textures_[static_cast<size_t>(slotsUsed_)] = texture;
     slot_ = static_cast<float>(slotsUsed_++);
 }
@@ -67,6 +74,7 @@ void GlQuadBatch::Flush() {
         // The textures stay in their slots for what is added next.
         return;
     }
+    if (useProgram_) useProgram_(std::max(slotsUsed_, 1));
     Stream& s = NextStream();
     glBindVertexArray(s.vao);
     glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
@@ -77,7 +85,7 @@ void GlQuadBatch::Flush() {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.capacity), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
-    // Triangles added before any texture was set sample slot 0, the texture 0 they had before.
+    // Triangles added with no texture set since the last draw sample slot 0, the texture set last.
     for (int i = std::max(slotsUsed_, 1) - 1; i >= 0; --i) {
         glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
         glBindTexture(GL_TEXTURE_2D, textures_[static_cast<size_t>(i)]);
@@ -86,9 +94,9 @@ void GlQuadBatch::Flush() {
     ++draws_;
     glBindVertexArray(0);
     vertices_.clear();
-    // The texture last set keeps slot 0 for the triangles that follow.
+    // Triangles added before the next SetTexture sample slot 0: the texture last set goes there.
     textures_[0] = textures_[static_cast<size_t>(slot_)];
-    slotsUsed_ = 1;
+    slotsUsed_ = 0;
     slot_ = 0;
 }
 

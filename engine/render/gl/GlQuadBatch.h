@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "engine/render/gl/GlApi.h"
@@ -11,9 +12,10 @@
 namespace Engine {
 
 // Tinted, textured triangles gathered on the CPU and drawn in as few calls as the textures allow:
-// sprites, lines, UI quads and glyphs all go through it. One draw holds up to kTextureSlots
-// textures, each vertex naming its slot, so a HUD of images and labels in several atlases is one
-// call; a further texture, or a Flush, draws what was gathered.
+// sprites, lines, UI quads and glyphs all go through it. For a program that picks its texture by
+// slot, one draw holds up to kTextureSlots textures, each vertex naming its slot, so a HUD of
+// images and labels in several atlases is one call; a further texture, or a Flush, draws what was
+// gathered. A program of one texture draws one texture a call.
 //
 // Every draw of a frame streams into storage of its own: a software driver that is handed new
 // data for a buffer a queued draw still reads has to finish that draw first, so refilling one
@@ -41,6 +43,11 @@ public:
     // A new frame: the storage of the last one is free to be filled again.
     void BeginFrame() { nextStream_ = 0; }
 
+    // The most slots a draw may use from now on, 1 to kTextureSlots: 1 (as at the start) for a
+    // program of one texture. With `useProgram`, each draw first calls it with the slots it uses,
+    // so it can put in place a program that samples no more than those. Draws what was gathered
+    // before.
+    void SetTextureSlots(int slots, std::function<void(int used)> useProgram = {});
     // The texture the triangles added next are drawn with. Draws what was gathered first only when
     // every slot already holds another texture.
     void SetTexture(GLuint texture);
@@ -63,6 +70,8 @@ private:
 
     std::vector<Vertex> vertices_;
     std::array<GLuint, kTextureSlots> textures_{};
+    int slots_ = 1;
+    std::function<void(int)> useProgram_;
     int slotsUsed_ = 0;
     float slot_ = 0;
     std::vector<Stream> streams_;

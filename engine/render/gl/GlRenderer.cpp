@@ -155,45 +155,45 @@ void main() {
 }
 )";
 
-// The quad batch's texture slots (GlQuadBatch::kTextureSlots): a sampler array may only be indexed
-// by a constant, so the slot picks its sampler by branching. Every fragment of a triangle takes one
-// branch; the gradients are taken before it, where they are defined, so mipmaps still apply.
-static_assert(GlQuadBatch::kTextureSlots == 8, "the slot sampling below names eight samplers");
-const std::string kSlotSampling = R"(
-uniform sampler2D uTextures[8];
-flat in float vSlot;
-vec4 SampleSlot(vec2 uv) {
-    vec2 dx = dFdx(uv), dy = dFdy(uv);
-    int slot = int(vSlot + 0.5);
-    if (slot < 4) {
-        if (slot < 2) return slot == 0 ? textureGrad(uTextures[0], uv, dx, dy) : textureGrad(uTextures[1], uv, dx, dy);
-        return slot == 2 ? textureGrad(uTextures[2], uv, dx, dy) : textureGrad(uTextures[3], uv, dx, dy);
-    }
-    if (slot < 6) return slot == 4 ? textureGrad(uTextures[4], uv, dx, dy) : textureGrad(uTextures[5], uv, dx, dy);
-    return slot == 6 ? textureGrad(uTextures[6], uv, dx, dy) : textureGrad(uTextures[7], uv, dx, dy);
+constexpr const char* kUnlitFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() {
+    fragColor = vColor * texture(uTexture, vUv);
 }
 )";
 
-const std::string kUnlitFragment = R"(
-in vec2 vUv;
-in vec4 vColor;
-)" + kSlotSampling + R"(
-out vec4 fragColor;
-void main() {
-    fragColor = vColor * SampleSlot(vUv);
+// The screen's programs pick among the quad batch's texture slots: a sampler array may only be
+// indexed by a constant, so the slot chooses its sampler by branching. A software rasterizer runs
+// every branch for every fragment, so each draw takes the program of the fewest slots that holds
+// its textures (1, 2, 4 or 8). The gradients are taken outside the branches, where they are
+// defined, so mipmaps still apply.
+constexpr std::array<int, 4> kScreenSlots = {1, 2, 4, GlQuadBatch::kTextureSlots};
+
+std::string ScreenFragment(int slots) {
+    std::string source = "in vec2 vUv;\nin vec4 vColor;\nflat in float vSlot;\nuniform sampler2D uTextures[" +
+                         std::to_string(slots) + "];\nout vec4 fragColor;\nvoid main() {\n";
+    if (slots == 1) return source + "    fragColor = vColor * texture(uTextures[0], vUv);\n}\n";
+    source += "    vec2 dx = dFdx(vUv), dy = dFdy(vUv);\n    int slot = int(vSlot + 0.5);\n"
+              "    vec4 texel = textureGrad(uTextures[0], vUv, dx, dy);\n";
+    for (int i = 1; i < slots; ++i)
+        source += "    if (slot == " + std::to_string(i) + ") texel = textureGrad(uTextures[" +
+                  std::to_string(i) + "], vUv, dx, dy);\n";
+    return source + "    fragColor = vColor * texel;\n}\n";
 }
-)";
 
 // The world target's used corner onto the frame. Sampling stays inside it as clamping to the edge
 // would for a texture of just that size: the rest of the target holds an older, larger world.
-const std::string kPresentFragment = R"(
+constexpr const char* kPresentFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
-)" + kSlotSampling + R"(
+uniform sampler2D uTexture;
 uniform vec4 uUvBounds;
 out vec4 fragColor;
 void main() {
-    fragColor = vColor * SampleSlot(clamp(vUv, uUvBounds.xy, uUvBounds.zw));
+    fragColor = vColor * texture(uTexture, clamp(vUv, uUvBounds.xy, uUvBounds.zw));
 }
 )";
 
@@ -241,14 +241,18 @@ GlRenderer::~GlRenderer() {
 bool GlRenderer::Initialize() {
     const std::string header = GlProgram::HeaderForCurrentContext();
     if (!lit_.Build(header, kLitVertex, kLitFragment, kLitAttributes, lastError_)) return false;
-    if (!unlit_.Build(header, kUnlitVertex, kUnlitFragment.c_str(), {"aPosition", "aUv", "aColor", "aSlot"},
+    if (!unlit_.Build(header, kUnlitVertex, kUnlitFragment, {"aPosition", "aUv", "aColor", "aSlot"},
                       lastError_))
         return false;
     if (!outline_.Build(header, kOutlineVertex, kOutlineFragment, {"aPosition", "aNormal"}, lastError_))
         return false;
-    if (!present_.Build(header, kUnlitVertex, kPresentFragment.c_str(),
-                        {"aPosition", "aUv", "aColor", "aSlot"}, lastError_))
+    if (!present_.Build(header, kUnlitVertex, kPresentFragment, {"aPosition", "aUv", "aColor", "aSlot"},
+                        lastError_))
         return false;
+    for (size_t i = 0; i < kScreenSlots.size(); ++i)
+        if (!screenPrograms_[i].Build(header, kUnlitVertex, ScreenFragment(kScreenSlots[i]).c_str(),
+                                      {"aPosition", "aUv", "aColor", "aSlot"}, lastError_))
+            return false;
     batch_.Initialize();
     if (!particleBatch_.Initialize(header, lastError_) || !water_.Initialize(header, lastError_))
         return false;
@@ -291,12 +295,18 @@ bool GlRenderer::Initialize() {
                         outline_.Uniform("uViewport"), outline_.Uniform("uPixels"),
                         outline_.Uniform("uColor")};
     unlitUniforms_ = {unlit_.Uniform("uMvp")};
+
+    unlit_.Use();
+    glUniform1i(unlit_.Uniform("uTexture"), 0);
+    present_.Use();
+    glUniform1i(present_.Uniform("uTexture"), 0);
     std::array<GLint, GlQuadBatch::kTextureSlots> units{};
     for (size_t i = 0; i < units.size(); ++i)
         units[i] = static_cast<GLint>(i);
-    for (GlProgram* program : {&unlit_, &present_}) {
-        program->Use();
-        glUniform1iv(program->Uniform("uTextures"), static_cast<GLsizei>(units.size()), units.data());
+    for (size_t i = 0; i < kScreenSlots.size(); ++i) {
+        screenPrograms_[i].Use();
+        screenMvp_[i] = screenPrograms_[i].Uniform("uMvp");
+        glUniform1iv(screenPrograms_[i].Uniform("uTextures"), kScreenSlots[i], units.data());
     }
     lit_.Use();
     glUniform1i(lit_.Uniform("uTexture"), 0);
@@ -926,13 +936,24 @@ void GlRenderer::DrawSpritesAndParticles(const Camera& camera, const glm::mat4& 
 }
 
 void GlRenderer::DrawScreen(const ScreenDrawList& screen, int widthPx, int heightPx) {
+    // The screen is many small quads in a handful of textures, so its programs pick the texture
+    // per vertex and the whole screen goes in a call or two; the world's full-frame passes keep a
+    // program of one texture, whose fragments sample just that one.
     batch_.Flush();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    unlit_.Use();
     const glm::mat4 pixels =
         glm::ortho(0.f, static_cast<float>(widthPx), 0.f, static_cast<float>(heightPx), -1.f, 1.f);
-    glUniformMatrix4fv(unlitUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(pixels));
+    for (size_t p = 0; p < kScreenSlots.size(); ++p) {
+        screenPrograms_[p].Use();
+        glUniformMatrix4fv(screenMvp_[p], 1, GL_FALSE, glm::value_ptr(pixels));
+    }
+    batch_.SetTextureSlots(GlQuadBatch::kTextureSlots, [this](int used) {
+        size_t p = 0;
+        while (kScreenSlots[p] < used)
+            ++p;
+        screenPrograms_[p].Use();
+    });
 
     const std::vector<ScreenDrawList::Vertex>& vertices = screen.vertices();
     for (const ScreenDrawList::Command& command : screen.commands()) {
@@ -944,7 +965,7 @@ void GlRenderer::DrawScreen(const ScreenDrawList& screen, int widthPx, int heigh
         for (size_t i = command.firstVertex; i + 2 < command.firstVertex + command.vertexCount; i += 3)
             batch_.AddTriangle(V(vertices[i]), V(vertices[i + 1]), V(vertices[i + 2]));
     }
-    batch_.Flush();
+    batch_.SetTextureSlots(1);
 }
 
 void GlRenderer::DrawText(const ScreenDrawList::TextRun& run) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -248,6 +249,9 @@ private:
     GlProgram unlit_;
     GlProgram outline_;
     GlProgram present_;
+    // The screen's programs of 1, 2, 4 and 8 texture slots, and where each takes its matrix.
+    std::array<GlProgram, 4> screenPrograms_;
+    std::array<GLint, 4> screenMvp_{};
     LitUniforms litUniforms_;
     PresentUniforms presentUniforms_;
     OutlineUniforms outlineUniforms_;
