@@ -32,11 +32,10 @@
 
 #include "bench/AllocationCounter.h"
 #include "bench/GlBench.h"
+#include "bench/LevelPrompt.h"
 #include "bench/Samples.h"
 #include "game/core/GameTypes.h"
 #include "game/gameplay/Collectable.h"
-#include "game/gameplay/GameFlowManager.h"
-#include "game/ui/MenuManager.h"
 
 namespace {
 
@@ -191,13 +190,6 @@ private:
     Engine::GlRenderSystem inner_;
 };
 
-bool PromptUp() {
-    auto* menu = Engine::Objects::FindObjectOfType<Orvo::Managers::MenuManager>();
-    auto* flow = Engine::Objects::FindObjectOfType<Orvo::Tidewick::GameFlowManager>();
-    Engine::GameObject* prompt = menu ? menu->StartPrompt() : nullptr;
-    return prompt && prompt->activeInHierarchy() && flow && !flow->ShotActionFlag();
-}
-
 // The window's whole frame (logic, then the world and the UI drawn and finished) on the first
 // level booted as the program boots it, waiting at its start prompt: the camera at the start of a
 // round looking down the lane of coins the spawner laid at the stored Income level (the second
@@ -224,9 +216,9 @@ void BM_RenderLevelFrame(benchmark::State& state) {
         auto* timed = runtime.AddSystem(std::make_unique<TimedRender>(&renderer, &settings));
         Engine::Preferences::SetInt(kIncomeLevelKey, income);
         runtime.Scenes().LoadNow("EmptyScene", Engine::LoadSceneMode::Single);
-        for (int i = 0; i < 3000 && !PromptUp(); ++i)
+        for (int i = 0; i < 3000 && !Bench::LevelPromptUp(); ++i)
             runtime.Frame();
-        if (!PromptUp()) {
+        if (!Bench::LevelPromptUp()) {
             state.SkipWithError("the first level's start prompt did not come up");
             return;
         }
