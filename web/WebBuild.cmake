@@ -28,10 +28,11 @@ foreach(target nlohmann_json::nlohmann_json glm::glm)
 endforeach()
 set(TIDEWICK_STB_DIR "${sys}/include/stb")
 
-# Files are preloaded into the page's file system: the assets at /assets, the one font the game
-# draws with (every other name falls back to it) where the renderer looks for it on the desktop.
+# Files are preloaded into the page's file system: the packed assets (web/WebPackage.cmake) at
+# /assets, the cut of the one font the game draws with (every other name falls back to it) where
+# the renderer looks for the full one on the desktop.
 set(TIDEWICK_ASSET_DIR "/assets")
-set(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
+include(web/WebPackage.cmake)
 
 # The game throws and catches file errors, so exceptions stay on (emscripten turns them off by
 # default). C++20's coroutine header comes from web/include (see there).
@@ -39,9 +40,16 @@ add_compile_options(-fexceptions)
 include_directories(SYSTEM "${CMAKE_SOURCE_DIR}/web/include")
 add_compile_options(-Wno-deprecated-experimental-coroutine)
 
+# Built for a phone's download: the game's code for size with link-time optimisation (the
+# libraries come as built by scripts/web/build-deps), the whole module shrunk again at link, and
+# the JavaScript minified by the closure compiler.
+set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+add_compile_options(-flto)
+add_link_options(-Oz -flto --closure=1)
+
 # WebGL2 only (the renderer needs GL ES 3.0); the heap grows with the scenes; the preference store
-# lives on IndexedDB; OpenAL is emscripten's.
+# lives on IndexedDB (mounted by web/pre.js); OpenAL is emscripten's.
 add_link_options(-fexceptions -sUSE_SDL=0 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-  -sALLOW_MEMORY_GROWTH=1 -lidbfs.js
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
-  "SHELL:--preload-file ${font}@${font}")
+  -sALLOW_MEMORY_GROWTH=1 -lidbfs.js "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
+  "SHELL:--preload-file ${TIDEWICK_WEB_PACKAGE}/assets@/assets"
+  "SHELL:--preload-file ${TIDEWICK_WEB_PACKAGE}/DejaVuSans.ttf@${TIDEWICK_FULL_FONT}")

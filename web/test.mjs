@@ -16,9 +16,13 @@
 //   6. With the server gone and the network off, a reload still reaches the level; a new build
 //      served in its place replaces the old build's cache.
 // Any console error, uncaught exception or failed request fails the test. It prints the time to
-// the first frame and the download's size.
+// the first frame, the download's size, and the game's own time per frame while the autopilot
+// plays (the main loop's work as the page measures it, Module.frameTimes), at full speed and with
+// the CPU slowed four times as a phone's would be; these figures are printed, never judged here.
 //
-//   node web/test.mjs [--out FOLDER]   (FOLDER gets the screenshot and the profile; default build/web-test)
+//   node web/test.mjs [--out FOLDER] [--readme FILE]
+// FOLDER gets the screenshot and the profile (default build/web-test); FILE (README.md) gets its
+// table of the page's figures, between its web-figures marks, replaced by the one printed.
 // Needs NODE_DRIVER (the folder where puppeteer-core was installed; default build/web-node).
 import { createRequire } from 'node:module';
 import { cpSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -54,6 +58,11 @@ async function launch(profile) {
   // vibrations are noted instead of played (a desktop browser may have none).
   await page.evaluateOnNewDocument(() => {
     window.vibrations = [];
+    window.audioContexts = [];
+    const Context = window.AudioContext;
+    window.AudioContext = window.webkitAudioContext = class extends Context {
+      constructor(...args) { super(...args); window.audioContexts.push(this); }
+    };
     Navigator.prototype.vibrate = function (pattern) { window.vibrations.push(pattern); return true; };
     for (const name of ['drawArrays', 'drawElements']) {
       const draw = WebGL2RenderingContext.prototype[name];
@@ -178,6 +187,39 @@ async function checkApp(page, client) {
   return { icons: seen.length, cache: await page.evaluate(() => caches.keys()) };
 }
 
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.floor(sorted.length / 2)] : NaN;
+};
+const percentile = (values, p) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))] : NaN;
+};
+
+// The game's own time per frame while the autopilot plays, at CPU throttling rates 1 and 4 taken
+// in turns (so both see the same stretches of play), two seconds each, three times.
+async function measureFrames(page) {
+  const cdp = await page.createCDPSession();
+  const times = { 1: [], 4: [] };
+  for (let turn = 0; turn < 3; turn++) {
+    for (const rate of [1, 4]) {
+      await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+      await sleep(250);
+      // Read through the protocol without a user gesture: puppeteer's own evaluate carries one,
+      // which would count as the player touching the page.
+      await cdp.send('Runtime.evaluate', { expression: 'Module.frameTimes = []' });
+      await sleep(2000);
+      const { result } = await cdp.send('Runtime.evaluate', { expression: 'Module.frameTimes', returnByValue: true });
+      times[rate].push(...(result.value || []));
+    }
+  }
+  await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
+  await cdp.detach();
+  if (times[1].length < 10 || times[4].length < 10) fail(`only ${times[1].length} and ${times[4].length} frames were timed`);
+  return Object.fromEntries([1, 4].map((rate) => [rate,
+    { median: median(times[rate]), p90: percentile(times[rate], 0.9), count: times[rate].length }]));
+}
+
 async function main() {
   for (const file of ['index.html', 'tidewick.js', 'tidewick.wasm', 'tidewick.data'])
     try { statSync(join(site, file)); } catch { throw new Error(`${join(site, file)} is missing: run make web first`); }
@@ -235,7 +277,7 @@ async function main() {
   const landing = await waitForLine(/Magnet in the water at x/, mark, 20000, 'the magnet landing');
   const landingX = landing ? Number(/at x (-?[\d.]+)/.exec(landing)[1]) : NaN;
   if (!(landingX < -1)) fail(`a tap a quarter from the left landed the magnet at x ${landingX}`);
-  const audio = await page.evaluate(() => (typeof AL !== 'undefined' && AL.currentCtx ? AL.currentCtx.audioCtx.state : 'none'));
+  const audio = await page.evaluate(() => window.audioContexts.map((c) => c.state).join(', ') || 'none');
   if (audio !== 'running') fail(`audio is ${audio} after the first tap, not running`);
   const app = await checkApp(page, client);
   if (app.cache.length !== 1) fail(`the first visit left the caches [${app.cache.join(', ')}], not one of this build`);
@@ -251,6 +293,7 @@ async function main() {
   await waitForLine(/^log: Reel$/, mark, levelTimeoutMs, 'the autopilot reeling in');
   const quiet = await page.evaluate(() => window.vibrations.length);
   await page.keyboard.press('KeyA');
+  report.frames = await measureFrames(page);
   // The moment the level is won, as a player closing the tab then would.
   await waitForLine(/^log: Success$/, mark, levelTimeoutMs, 'level won by the autopilot');
   report.levelSeconds = Math.round((Date.now() - started) / 1000);
@@ -302,11 +345,15 @@ async function main() {
   await browser.close();
   nextServer.close();
 
-  const gz = (file) => gzipSync(readFileSync(join(site, file)), { level: 9 }).length;
-  const kb = (bytes) => `${(bytes / 1024).toFixed(0)} KB`;
+  // Kilobytes of 1,000 bytes, as the figures have always been quoted.
   const files = ['tidewick.wasm', 'tidewick.data', 'tidewick.js', 'index.html'];
-  const total = files.reduce((sum, f) => sum + gz(f), 0);
-  console.log(`download (gzip -9): ${files.map((f) => `${f} ${kb(gz(f))}`).join(', ')}; total ${kb(total)}`);
+  const raw = Object.fromEntries(files.map((f) => [f, statSync(join(site, f)).size]));
+  const gz = Object.fromEntries(files.map((f) => [f, gzipSync(readFileSync(join(site, f)), { level: 9 }).length]));
+  const kb = (bytes) => `${(bytes / 1000).toFixed(0)} KB`;
+  const sum = (sizes) => files.reduce((total, f) => total + sizes[f], 0);
+  const list = (sizes) => files.map((f) => `${f} ${kb(sizes[f])}`).join(', ');
+  console.log(`download (raw): ${list(raw)}; total ${kb(sum(raw))}`);
+  console.log(`download (gzip -9): ${list(gz)}; total ${kb(sum(gz))}`);
   // What the first visit really received: every compressible file compressed, about as small as
   // the precompressed file on disk.
   const received = files.map((f) => wire[f] || { file: f, encoding: 'not seen', bytes: 0 });
@@ -321,6 +368,32 @@ async function main() {
   console.log(`installable: ${app.icons} icons, the service worker in control; offline the game reached level ${report.offline}`);
   console.log(`first frame ${report.firstFrameMs} ms after navigation, level on screen by ${report.levelOnScreenMs} ms; ` +
     `the autopilot won level 1 in ${report.levelSeconds} s, with ${report.vibrations} vibrations`);
+  const frame = (f) => (f ? `${f.median.toFixed(2)} ms median, ${f.p90.toFixed(2)} ms at the 90th percentile, ${f.count} frames` : 'not measured');
+  console.log(`frame: ${frame(report.frames?.[1])} (the game's own work per frame, full CPU speed)`);
+  console.log(`throttled frame: ${report.frames ? report.frames[4].median.toFixed(2) : 'NaN'} ms ` +
+    `(${frame(report.frames?.[4])}, CPU throttled 4x)`);
+  const rows = [
+    ['download, gzip -9', `${kb(sum(gz))}: ${list(gz)}`],
+    ['download, raw', `${kb(sum(raw))}: ${list(raw)}`],
+    ['download as received from `make web-serve`', `${kb(received.reduce((total, r) => total + r.bytes, 0))}: ` +
+      received.map((r) => `${r.file} ${kb(r.bytes)} (${r.encoding})`).join(', ')],
+    ['first frame (first WebGL draw after navigation)', `${report.firstFrameMs} ms`],
+    ['level on screen (HUD, water, coins laid)', `${report.levelOnScreenMs} ms`],
+    ["the game's own time per frame, autopilot playing", frame(report.frames?.[1])],
+    ['the same with the CPU throttled 4x (a phone)', frame(report.frames?.[4])],
+    ["the autopilot's level 1 at normal speed", `${report.levelSeconds} s`],
+  ];
+  const table = ['| figure | value |', '|---|---|', ...rows.map(([name, value]) => `| ${name} | ${value} |`)].join('\n');
+  console.log(table);
+  const readmeArg = process.argv.indexOf('--readme');
+  if (readmeArg > 0 && !failures.length) {
+    const readme = resolve(process.argv[readmeArg + 1]);
+    const text = readFileSync(readme, 'utf8');
+    const marks = /(<!-- web-figures -->\n)[^]*?(\n<!-- \/web-figures -->)/;
+    if (!marks.test(text)) throw new Error(`${readme} has no web-figures marks`);
+    writeFileSync(readme, text.replace(marks, (_, open, close) => open + table + close));
+    console.log(`the table is in ${readme}`);
+  }
   if (failures.length) {
     console.log(`web test FAILED (${failures.length}): the page's console is in ${join(out, 'console.log')}`);
   } else {

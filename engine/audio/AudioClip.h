@@ -12,7 +12,7 @@ namespace Engine {
 // Decoded sound data, interleaved frame by frame. Integer files of up to 16 bits keep 16-bit
 // samples (half the memory, and what every OpenAL device takes); deeper and floating-point files
 // keep floats in [-1, 1].
-// A clip is an asset (".wav" files load through the asset database) but is still handed around by
+// A clip is an asset (".wav" and ".ogg" files load through the asset database) but is still handed around by
 // value: a copy is a new asset with the same sound, and asset identity is never copied.
 struct AudioClip : Asset {
     enum class SampleFormat { Int16, Float32 };

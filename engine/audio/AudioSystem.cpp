@@ -5,6 +5,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/NullAudioBackend.h"
+#include "engine/audio/OggVorbisFile.h"
 #include "engine/audio/WavFile.h"
 #include "engine/core/Context.h"
 #include "engine/core/FileError.h"
@@ -40,8 +41,11 @@ void RegisterAudioAssetLoaders(AssetDatabase& assets) {
     assets.RegisterLoader(typeid(AudioClip),
                           [](const std::string& path, const std::string& fullPath) -> std::unique_ptr<Asset> {
                               try {
-                                  auto clip = std::make_unique<AudioClip>(
-                                      WavFile::Parse(BinaryFile::Read(fullPath, path, "a sound"), path));
+                                  // The browser's package carries its sounds as Ogg Vorbis.
+                                  const std::vector<uint8_t> bytes = BinaryFile::Read(fullPath, path, "a sound");
+                                  auto clip = std::make_unique<AudioClip>(fullPath.ends_with(".ogg")
+                                                                              ? OggVorbisFile::Parse(bytes, path)
+                                                                              : WavFile::Parse(bytes, path));
                                   // Its sharing is set up with the scene that brings it in,
                                   // not in the frame that first plays it.
                                   if (AudioSystem* system = AudioSystem::Current()) system->Track(*clip);

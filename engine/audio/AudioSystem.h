@@ -15,7 +15,8 @@ namespace Engine {
 class NullAudioBackend;
 
 // Sound for the running engine: owns the backend, lets AudioSource components reach it, and keeps
-// it going once a frame. Registers the ".wav" loader for AudioClip assets.
+// it going once a frame. Registers the loader for AudioClip assets (".wav", and ".ogg" as the browser carries
+// them).
 class AudioSystem final : public System {
 public:
     // Headless runtimes get the null backend; windowed ones OpenAL on the default device, or the

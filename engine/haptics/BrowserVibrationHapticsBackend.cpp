@@ -11,7 +11,9 @@ EM_JS(int, BrowserCanVibrate, (), { return typeof navigator.vibrate === 'functio
 
 EM_JS(void, BrowserVibrate, (int milliseconds), {
     if (typeof navigator.vibrate !== 'function') return;
-    if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
+    // Quoted, as the closure compiler that minifies the page would rename names it does not know.
+    var activation = navigator['userActivation'];
+    if (activation && !activation['hasBeenActive']) return;
     navigator.vibrate(milliseconds);
 });
 // clang-format on

@@ -73,6 +73,14 @@ int64_t WindowedLoop::Run(int64_t frames, const LastFrameHook& atLastFrame) {
 
 #else
 
+// The page can read the game's own time per frame, the browser's drawing of the canvas afterwards
+// left out: the last 600 frames, in milliseconds, in Module.frameTimes (the browser test reads it).
+EM_JS(void, NoteFrameTime, (double ms), {
+    var times = Module['frameTimes'] || (Module['frameTimes'] = []);
+    if (times.length >= 600) times.shift();
+    times.push(ms);
+});
+
 // A page must not block: the browser calls the loop once per display refresh (its animation
 // callback) and shows the canvas after each call, so there is no swap to wait for and no sleep.
 // A display faster than the game's frame rate gets frames only every other refresh or so; a quarter
@@ -89,7 +97,10 @@ int64_t WindowedLoop::Run(int64_t frames, const LastFrameHook& atLastFrame) {
         if (!loop.first_ && Time::vSyncCount() == 0 && rate > 0 &&
             std::chrono::duration<double>(start - loop.previousStart_).count() < 0.75 / rate)
             return;
-        if (!loop.Frame(start, loop.frames_, loop.atLastFrame_)) emscripten_cancel_main_loop();
+        const double began = emscripten_get_now();
+        const bool more = loop.Frame(start, loop.frames_, loop.atLastFrame_);
+        NoteFrameTime(emscripten_get_now() - began);
+        if (!more) emscripten_cancel_main_loop();
     };
     // Hands the thread back to the browser without unwinding this call: the caller's objects,
     // this loop among them, stay alive for the callback, and nothing after the call runs.
