@@ -4,8 +4,8 @@
     tools/pack_web_assets.py --assets assets --font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf --out DIR
 
 DIR/assets is the asset folder with every WAV sound under it encoded as Ogg Vorbis (oggenc from
-vorbis-tools) and every reference to a sound in the JSON files renamed to match; the WAV files
-stay the authoring format of our tools. DIR/DejaVuSans.ttf is the font cut to the characters the
+vorbis-tools) where that is smaller, and every reference to a sound in the JSON files renamed to
+match; the WAV files stay the authoring format of our tools. DIR/DejaVuSans.ttf is the font cut to the characters the
 game can show: printable ASCII (numbers, prices and readouts are formed at run time) and every
 character of every string in the assets' JSON files (scenes, templates, data). Kerning stays,
 hinting goes (the renderer rasterises without it). Both are made from the full sources on every
@@ -47,12 +47,16 @@ def renamed(value, names):
     return value
 
 
-def pack_sounds(assets, out):
-    """Encodes every WAV under the copy in place; returns the old to new asset paths."""
+def pack_sounds(out):
+    """Encodes every WAV under the copy in place; returns the old to new asset paths. A click of a
+    few milliseconds stays a WAV: Vorbis's set-up headers alone are larger."""
     names = {}
     for wav in sorted(out.rglob("*.wav")):
         ogg = wav.with_suffix(".ogg")
         subprocess.run(["oggenc", "--quiet", "--quality", OGG_QUALITY, "--output", str(ogg), str(wav)], check=True)
+        if ogg.stat().st_size >= wav.stat().st_size:
+            ogg.unlink()
+            continue
         wav.unlink()
         names[wav.relative_to(out).as_posix()] = ogg.relative_to(out).as_posix()
     return names
@@ -91,7 +95,7 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     work.mkdir(parents=True)
     shutil.copytree(args.assets, work / "assets")
-    names = pack_sounds(args.assets, work / "assets")
+    names = pack_sounds(work / "assets")
     characters = pack_json(work / "assets", names)
     characters.update(chr(c) for c in range(0x20, 0x7F))
     cut_font(args.font, characters, work / args.font.name)

@@ -42,10 +42,11 @@ void RegisterAudioAssetLoaders(AssetDatabase& assets) {
                           [](const std::string& path, const std::string& fullPath) -> std::unique_ptr<Asset> {
                               try {
                                   // The browser's package carries its sounds as Ogg Vorbis.
-                                  const std::vector<uint8_t> bytes = BinaryFile::Read(fullPath, path, "a sound");
-                                  auto clip = std::make_unique<AudioClip>(fullPath.ends_with(".ogg")
-                                                                              ? OggVorbisFile::Parse(bytes, path)
-                                                                              : WavFile::Parse(bytes, path));
+                                  const std::vector<uint8_t> bytes =
+                                      BinaryFile::Read(fullPath, path, "a sound");
+                                  auto clip = std::make_unique<AudioClip>(
+                                      fullPath.ends_with(".ogg") ? OggVorbisFile::Parse(bytes, path)
+                                                                 : WavFile::Parse(bytes, path));
                                   // Its sharing is set up with the scene that brings it in,
                                   // not in the frame that first plays it.
                                   if (AudioSystem* system = AudioSystem::Current()) system->Track(*clip);

@@ -120,7 +120,8 @@ TEST(WebFontCut, HasEveryGlyphOfTheGamesTextsWithTheFullFontsMetricsAndNoMore) {
     EXPECT_LT(cut.bytes.size() * 20, full.bytes.size());
 }
 
-TEST(WebSounds, EverySoundIsOggVorbisThatSoundsLikeItsWav) {
+TEST(WebSounds, EverySoundIsOggVorbisThatSoundsLikeItsWavUnlessTheWavIsSmaller) {
+    uintmax_t wavBytes = 0, packedBytes = 0;
     int sounds = 0;
     for (const auto& entry : fs::recursive_directory_iterator(kAssets)) {
         if (entry.path().extension() != ".wav") continue;
@@ -128,7 +129,15 @@ TEST(WebSounds, EverySoundIsOggVorbisThatSoundsLikeItsWav) {
         const fs::path relative = fs::relative(entry.path(), kAssets);
         SCOPED_TRACE(relative.string());
         const fs::path packed = kPackage / "assets" / fs::path(relative).replace_extension(".ogg");
-        EXPECT_FALSE(fs::exists(kPackage / "assets" / relative)) << "the WAV went into the package too";
+        const bool keptWav = fs::exists(kPackage / "assets" / relative);
+        EXPECT_NE(keptWav, fs::exists(packed)) << "the package must hold the sound once, as WAV or as Ogg";
+        wavBytes += fs::file_size(entry.path());
+        if (keptWav) {
+            packedBytes += fs::file_size(entry.path());
+            continue;
+        }
+        packedBytes += fs::file_size(packed);
+        EXPECT_LT(fs::file_size(packed), fs::file_size(entry.path()));
         const Engine::AudioClip wav = Engine::WavFile::Load(entry.path().string());
         const Engine::AudioClip ogg = Engine::OggVorbisFile::Load(packed.string());
         EXPECT_EQ(ogg.name(), wav.name());
@@ -149,9 +158,9 @@ TEST(WebSounds, EverySoundIsOggVorbisThatSoundsLikeItsWav) {
             error += (std::sqrt(a) - std::sqrt(b)) * (std::sqrt(a) - std::sqrt(b));
         }
         EXPECT_LT(std::sqrt(error / loudness), 0.1);
-        EXPECT_LT(fs::file_size(packed) * 3, fs::file_size(entry.path()));
     }
     EXPECT_GE(sounds, 5);
+    EXPECT_LT(packedBytes * 4, wavBytes);
 }
 
 TEST(WebSounds, ThePackagesSoundTableLoadsItsOggClips) {
@@ -164,7 +173,9 @@ TEST(WebSounds, ThePackagesSoundTableLoadsItsOggClips) {
     ASSERT_FALSE(table->audioData.empty());
     for (const auto& sound : table->audioData) {
         ASSERT_NE(sound.clip.Get(), nullptr);
-        EXPECT_TRUE(sound.clip->path().ends_with(".ogg")) << sound.clip->path();
+        // Loaded from the package itself: a reference left naming a WAV that became an Ogg would
+        // not have loaded at all.
+        EXPECT_TRUE(fs::exists(kPackage / "assets" / sound.clip->path())) << sound.clip->path();
         EXPECT_GT(sound.clip->length(), 0.05f) << sound.clip->path();
     }
 }
