@@ -43,6 +43,21 @@ std::string Env(const char* name) {
 std::vector<std::string> AssetFolders::Resolve(const Places& places, std::string& error) {
     if (places.listSet) {
         std::vector<std::string> listed = SplitList(places.list);
+        // An entry the system refuses (too long a name, a folder that cannot be entered) or one
+        // that is a file would fail far from here with a message naming no setting.
+        for (const std::string& entry : listed) {
+            const std::string shown = entry.size() > 80 ? entry.substr(0, 80) + "..." : entry;
+            std::error_code ec;
+            const fs::file_status status = fs::status(entry, ec);
+            if (ec && status.type() != fs::file_type::not_found) {
+                error = "TIDEWICK_ASSETS: the entry '" + shown + "' cannot be used: " + ec.message();
+                return {};
+            }
+            if (fs::exists(status) && status.type() != fs::file_type::directory) {
+                error = "TIDEWICK_ASSETS: the entry '" + shown + "' is not a folder";
+                return {};
+            }
+        }
         if (!listed.empty()) return listed;
     }
     std::vector<fs::path> candidates;

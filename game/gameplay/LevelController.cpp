@@ -16,6 +16,17 @@ void LevelController::Awake() {
         SceneDataReport::Reject(*this, "levels", "a level scene needs at least one layout");
         return;
     }
+    // A layout asking for no big object (or fewer) would be won before its first round, and the
+    // next level would load at once, level after level; every layout is held to one at least.
+    for (const auto& each : levels)
+        if (Engine::GameObject* layout = each.Get())
+            if (const auto* info = layout->GetComponent<Tidewick::LevelInfo>();
+                info && info->BigObjectCount < 1) {
+                SceneDataReport::Reject(*info, "BigObjectCount",
+                                        "a layout asks for at least 1 big object, not " +
+                                            std::to_string(info->BigObjectCount));
+                return;
+            }
     const int count = static_cast<int>(levels.size());
     // The stored progress only grows from 0; a hand-edited negative value still picks a layout.
     const int n = Engine::Preferences::GetInt("Level", 0);

@@ -179,6 +179,38 @@ TEST(BadData, RunningOutOfMemoryAtStartUpEndsWithTheMessageAndExitOne) {
     std::filesystem::remove_all(dir);
 }
 
+// A layout asking for no big object would be won before its first round, level after level; and a
+// search-list entry the system refuses would fail later with a message naming no setting.
+TEST(BadData, ALayoutOfNoBigObjectsAndARefusedAssetEntryEndStartUpNamingThem) {
+    std::ifstream shipped(TIDEWICK_ASSET_DIR "/Scenes/Levels/Level1.scene.json");
+    const nlohmann::json level = nlohmann::json::parse(shipped);
+    std::vector<BadRun> cases;
+    std::vector<std::filesystem::path> folders;
+    for (int count : {0, -1}) {
+        nlohmann::json edited = level;
+        for (nlohmann::json& object : edited["objects"])
+            if (object.value("name", "") == "Level")
+                for (nlohmann::json& layout : object["children"])
+                    for (nlohmann::json& component : layout["components"])
+                        if (component["type"] == "LevelInfo") component["BigObjectCount"] = count;
+        folders.push_back(
+            Overlay("big-objects" + std::to_string(count), "Scenes/Levels/Level1.scene.json", edited));
+        cases.push_back(
+            {"NoBigObjects",
+             RunProgram("--headless --frames 60 --prefs :memory: --analytics /dev/null",
+                        "TIDEWICK_ASSETS=" + folders.back().string() + ":" TIDEWICK_ASSET_DIR),
+             {"Scenes/Levels/Level1.scene", "Layout", "BigObjectCount", "not " + std::to_string(count)}});
+    }
+    cases.push_back({"LongAssetEntry",
+                     RunProgram("--headless --frames 60 --prefs :memory: --analytics /dev/null",
+                                "TIDEWICK_ASSETS=" + std::string(5000, 'x') + ":" TIDEWICK_ASSET_DIR),
+                     {"TIDEWICK_ASSETS", "cannot be used", "too long"}});
+    for (const BadRun& c : cases)
+        ExpectCleanFailure(c);
+    for (const auto& dir : folders)
+        std::filesystem::remove_all(dir);
+}
+
 // A FIFO laid over a shipped model or sound would hold start-up in open() for ever; it is refused
 // as the JSON readers refuse one, naming the file.
 TEST(BadData, AFifoInPlaceOfAModelOrASoundEndsStartUpNamingIt) {
