@@ -590,6 +590,11 @@ PreferenceStore::PreferenceStore(sqlite3* db, std::string path, sqlite3_stmt* ha
     : db(db), storePath(std::move(path)), hasKeyStatement(hasKey), getStatement(get), setStatement(set) {}
 
 PreferenceStore::~PreferenceStore() {
+    // A last try for what the disk had no room for; what still does not fit is lost with one warning.
+    WriteUnsaved();
+    if (!unsaved.empty())
+        Warn("PreferenceStore: " + std::to_string(unsaved.size()) + " value(s) could not be stored in " +
+             storePath + " and are lost: " + sqlite3_errmsg(db));
     sqlite3_finalize(hasKeyStatement);
     sqlite3_finalize(getStatement);
     sqlite3_finalize(setStatement);
@@ -597,6 +602,7 @@ PreferenceStore::~PreferenceStore() {
 }
 
 bool PreferenceStore::HasKey(const std::string& key) const {
+    if (FindUnsaved(key)) return true;
     StatementScope scope(hasKeyStatement);
     sqlite3_bind_text64(hasKeyStatement, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
     int rc = sqlite3_step(hasKeyStatement);
@@ -636,9 +642,16 @@ void PreferenceStore::LimitFloat(const std::string& key, float min, float max) {
 }
 
 int PreferenceStore::GetInt(const std::string& key, int defaultValue) const {
-    StatementScope scope(getStatement);
-    if (!FindTyped(key, kInt) || sqlite3_column_type(getStatement, 1) != SQLITE_INTEGER) return defaultValue;
-    sqlite3_int64 value = sqlite3_column_int64(getStatement, 1);
+    sqlite3_int64 value = 0;
+    if (const Unsaved* held = FindUnsaved(key)) {
+        if (held->type != kInt) return defaultValue;
+        value = held->integer;
+    } else {
+        StatementScope scope(getStatement);
+        if (!FindTyped(key, kInt) || sqlite3_column_type(getStatement, 1) != SQLITE_INTEGER)
+            return defaultValue;
+        value = sqlite3_column_int64(getStatement, 1);
+    }
     auto limit = limits.find(key);
     if (value < INT_MIN || value > INT_MAX ||
         (limit != limits.end() &&
@@ -650,17 +663,22 @@ int PreferenceStore::GetInt(const std::string& key, int defaultValue) const {
 float PreferenceStore::GetFloat(const std::string& key) const { return GetFloat(key, 0.0f); }
 
 float PreferenceStore::GetFloat(const std::string& key, float defaultValue) const {
-    StatementScope scope(getStatement);
-    if (!FindTyped(key, kFloat)) return defaultValue;
     double value = 0;
-    switch (sqlite3_column_type(getStatement, 1)) {
-    case SQLITE_FLOAT:
-    case SQLITE_INTEGER: value = sqlite3_column_double(getStatement, 1); break;
-    case SQLITE_NULL:
-        // SQLite stores a NaN as NULL (see SetFloat).
-        value = std::numeric_limits<double>::quiet_NaN();
-        break;
-    default: return defaultValue;
+    if (const Unsaved* held = FindUnsaved(key)) {
+        if (held->type != kFloat) return defaultValue;
+        value = held->real;
+    } else {
+        StatementScope scope(getStatement);
+        if (!FindTyped(key, kFloat)) return defaultValue;
+        switch (sqlite3_column_type(getStatement, 1)) {
+        case SQLITE_FLOAT:
+        case SQLITE_INTEGER: value = sqlite3_column_double(getStatement, 1); break;
+        case SQLITE_NULL:
+            // SQLite stores a NaN as NULL (see Write).
+            value = std::numeric_limits<double>::quiet_NaN();
+            break;
+        default: return defaultValue;
+        }
     }
     auto shown = [value] {
         char text[32];
@@ -679,6 +697,7 @@ float PreferenceStore::GetFloat(const std::string& key, float defaultValue) cons
 std::string PreferenceStore::GetString(const std::string& key) const { return GetString(key, std::string()); }
 
 std::string PreferenceStore::GetString(const std::string& key, const std::string& defaultValue) const {
+    if (const Unsaved* held = FindUnsaved(key)) return held->type == kString ? held->text : defaultValue;
     StatementScope scope(getStatement);
     if (!FindTyped(key, kString) || sqlite3_column_type(getStatement, 1) != SQLITE_TEXT) return defaultValue;
     auto text = reinterpret_cast<const char*>(sqlite3_column_text(getStatement, 1));
@@ -686,44 +705,82 @@ std::string PreferenceStore::GetString(const std::string& key, const std::string
     return text ? std::string(text, static_cast<size_t>(bytes)) : std::string();
 }
 
-void PreferenceStore::BindKeyAndType(const std::string& key, int type) {
+bool PreferenceStore::Write(const std::string& key, const Unsaved& value) {
+    StatementScope scope(setStatement);
     sqlite3_bind_text64(setStatement, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
-    sqlite3_bind_int(setStatement, 2, type);
+    sqlite3_bind_int(setStatement, 2, value.type);
+    if (value.type == kInt) sqlite3_bind_int64(setStatement, 3, value.integer);
+    // A float widens to a double exactly, so it reads back bit for bit. SQLite turns a NaN into NULL.
+    if (value.type == kFloat) sqlite3_bind_double(setStatement, 3, value.real);
+    if (value.type == kString)
+        sqlite3_bind_text64(setStatement, 3, value.text.data(), value.text.size(), SQLITE_STATIC,
+                            SQLITE_UTF8);
+    // Outside an explicit transaction each statement is its own transaction, so SQLITE_DONE means
+    // the value is committed.
+    if (sqlite3_step(setStatement) != SQLITE_DONE) return false;
+#ifdef __EMSCRIPTEN__
+    if (IsFilePath(storePath) && !StoreFileInBrowser(storePath.c_str())) SyncBrowserStorage();
+#endif
+    return true;
 }
 
-// Outside an explicit transaction each statement is its own transaction, so SQLITE_DONE means the
-// value is committed.
-void PreferenceStore::CommitSet(const std::string& key) {
+const PreferenceStore::Unsaved* PreferenceStore::FindUnsaved(const std::string& key) const {
+    for (const auto& [name, value] : unsaved)
+        if (name == key) return &value;
+    return nullptr;
+}
+
+void PreferenceStore::WriteUnsaved() {
+    while (!unsaved.empty() && Write(unsaved.front().first, unsaved.front().second))
+        unsaved.erase(unsaved.begin());
+}
+
+// A value the file does not take stays readable from memory: the game goes on with it (a won level
+// stays won) instead of reading the old value back and replaying what was already done.
+void PreferenceStore::Put(const std::string& key, Unsaved value) {
     ++revision_;
-    int rc = sqlite3_step(setStatement);
-    if (rc != SQLITE_DONE)
-        Warn("PreferenceStore: could not store \"" + key + "\" in " + storePath + ": " + sqlite3_errmsg(db));
-#ifdef __EMSCRIPTEN__
-    else if (IsFilePath(storePath) && !StoreFileInBrowser(storePath.c_str()))
-        SyncBrowserStorage();
-#endif
+    const bool wasSaving = unsaved.empty();
+    if (Write(key, value)) {
+        for (auto it = unsaved.begin(); it != unsaved.end(); ++it)
+            if (it->first == key) {
+                unsaved.erase(it);
+                break;
+            }
+        WriteUnsaved();
+        return;
+    }
+    const std::string why = sqlite3_errmsg(db);
+    bool kept = false;
+    for (auto& [name, held] : unsaved)
+        if (name == key) {
+            held = std::move(value);
+            kept = true;
+        }
+    if (!kept) unsaved.emplace_back(key, std::move(value));
+    if (wasSaving)
+        Warn("PreferenceStore: could not store \"" + key + "\" in " + storePath + ": " + why +
+             "; progress is not being saved, and is kept for this run until the file takes it");
 }
 
 void PreferenceStore::SetInt(const std::string& key, int value) {
-    StatementScope scope(setStatement);
-    BindKeyAndType(key, kInt);
-    sqlite3_bind_int(setStatement, 3, value);
-    CommitSet(key);
+    Unsaved v;
+    v.type = kInt;
+    v.integer = value;
+    Put(key, std::move(v));
 }
 
 void PreferenceStore::SetFloat(const std::string& key, float value) {
-    StatementScope scope(setStatement);
-    BindKeyAndType(key, kFloat);
-    // A float widens to a double exactly, so it reads back bit for bit. SQLite turns a NaN into NULL.
-    sqlite3_bind_double(setStatement, 3, static_cast<double>(value));
-    CommitSet(key);
+    Unsaved v;
+    v.type = kFloat;
+    v.real = static_cast<double>(value);
+    Put(key, std::move(v));
 }
 
 void PreferenceStore::SetString(const std::string& key, const std::string& value) {
-    StatementScope scope(setStatement);
-    BindKeyAndType(key, kString);
-    sqlite3_bind_text64(setStatement, 3, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
-    CommitSet(key);
+    Unsaved v;
+    v.type = kString;
+    v.text = value;
+    Put(key, std::move(v));
 }
 
 std::string PreferenceStore::path() const { return storePath; }

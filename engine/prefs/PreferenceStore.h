@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -25,7 +26,10 @@ namespace Engine {
 // copied into memory: the run plays with the values it holds, one warning says progress will not
 // be saved, and the file is left as it is. When no file can be used at all (the path is a
 // directory, its folder cannot be made, the file is locked by another process) the store warns and
-// keeps its values in memory for this run only. In both cases path() reports ":memory:". So Open always gives
+// keeps its values in memory for this run only. In both cases path() reports ":memory:". A value
+// that cannot be written later (the disk is full) is kept in memory and still read for the rest of
+// the run, with one warning that progress is not being saved, and is written once the file takes a
+// write again. So Open always gives
 // a working store (nullptr only if SQLite cannot allocate even an in-memory database), and later failures of
 // a Get or Set are warnings, never exceptions.
 //
@@ -77,10 +81,23 @@ private:
     PreferenceStore(sqlite3* db, std::string path, sqlite3_stmt* hasKey, sqlite3_stmt* get,
                     sqlite3_stmt* set);
 
+    // A value that could not be written (a full disk): it is what the key reads for the rest of the
+    // run, and it is written again with the next Set that reaches the file, or at the end.
+    struct Unsaved {
+        int type = 0;
+        int64_t integer = 0;
+        double real = 0;
+        std::string text;
+    };
+    void Put(const std::string& key, Unsaved value);
+    // Writes the value; true once it is committed.
+    bool Write(const std::string& key, const Unsaved& value);
+    // Writes the values kept back, oldest first, until one fails.
+    void WriteUnsaved();
+    const Unsaved* FindUnsaved(const std::string& key) const;
+
     // Leaves getStatement on the key's row when it holds a value of the given type.
     bool FindTyped(const std::string& key, int type) const;
-    void BindKeyAndType(const std::string& key, int type);
-    void CommitSet(const std::string& key);
     // The default in place of a stored value that cannot be used; the key's first such read warns.
     template <class T> T Unusable(const std::string& key, const std::string& stored, T defaultValue) const;
 
@@ -91,6 +108,8 @@ private:
     sqlite3_stmt* setStatement;
     std::map<std::string, std::pair<double, double>> limits;
     mutable std::set<std::string> warnedKeys;
+    // In the order they were first kept back; a key appears once.
+    std::vector<std::pair<std::string, Unsaved>> unsaved;
     uint64_t revision_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -784,3 +785,53 @@ TEST(PreferenceStoreSink, DefaultsToStandardError) {
 }
 
 } // namespace
+
+// The store on a small file system that fills up: a value the file cannot take is still what the
+// key reads for the rest of the run (a won level stays won instead of loading again and again), one
+// warning says so, and once there is room again the next write brings every kept value to the file.
+TEST_F(PreferenceStoreTest, OnAFullDiskValuesReadBackFromMemoryWithOneWarningAndAreWrittenOnceThereIsRoom) {
+    const fs::path disk = dir / "disk";
+    fs::create_directories(disk);
+    const std::string options = "size=128k,mode=0700";
+    if (::geteuid() != 0 || ::mount("tidewick-test", disk.c_str(), "tmpfs", 0, options.c_str()) != 0)
+        GTEST_SKIP() << "mounting a small file system needs root";
+    struct Unmount {
+        const fs::path& at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{disk};
+    const std::string path = (disk / "prefs.db").string();
+    {
+        auto store = PreferenceStore::Open(path);
+        store->SetInt("Level", 1);
+        // Fill what is left of the disk.
+        {
+            std::ofstream filler(disk / "filler", std::ios::binary);
+            const std::string block(4096, 'x');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+            }
+        }
+        const std::string list(20000, '1');
+        for (int level = 2; level <= 30; ++level) {
+            store->SetInt("Level", level);
+            store->SetString("LevelList", list + std::to_string(level));
+            store->SetFloat("Currency0", static_cast<float>(level) / 4);
+        }
+        EXPECT_EQ(store->GetInt("Level"), 30) << "the last value set, not the last one the file took";
+        EXPECT_EQ(store->GetString("LevelList"), list + "30");
+        EXPECT_EQ(store->GetFloat("Currency0"), 7.5f);
+        EXPECT_TRUE(store->HasKey("LevelList"));
+        ASSERT_EQ(warnings.size(), 1u) << "one warning for the whole time the disk is full";
+        EXPECT_NE(warnings[0].find("progress is not being saved"), std::string::npos) << warnings[0];
+
+        fs::remove(disk / "filler");
+        store->SetInt("TutorialEnd", 1);
+        EXPECT_EQ(store->GetInt("Level"), 30);
+    }
+    EXPECT_EQ(warnings.size(), 1u) << "nothing was lost";
+    {
+        auto reopened = PreferenceStore::Open(path);
+        EXPECT_EQ(reopened->GetInt("Level"), 30) << "the kept values reached the file once it had room";
+        EXPECT_EQ(reopened->GetString("LevelList"), std::string(20000, '1') + "30");
+        EXPECT_EQ(reopened->GetInt("TutorialEnd"), 1);
+    }
+}
