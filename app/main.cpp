@@ -26,7 +26,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/DebugOverlay.h"
 #include "engine/ui/UiDrawList.h"
-#include "game/core/GameTypes.h"
+#include "game/composition/GameTypes.h"
 
 namespace {
 // The game starts in the empty scene, whose start-up clean-up brings in the manager scene.

@@ -34,7 +34,7 @@
 #include "bench/GlBench.h"
 #include "bench/LevelPrompt.h"
 #include "bench/Samples.h"
-#include "game/core/GameTypes.h"
+#include "game/composition/GameTypes.h"
 #include "game/gameplay/Collectable.h"
 
 namespace {

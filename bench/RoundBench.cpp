@@ -43,7 +43,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
-#include "game/core/GameTypes.h"
+#include "game/composition/GameTypes.h"
 #include "game/core/MainManager.h"
 #include "game/economy/CurrencyManager.h"
 #include "game/gameplay/Collectable.h"

@@ -13,7 +13,7 @@
 #include "engine/scene/SceneManager.h"
 #include "engine/tween/TweenRunner.h"
 #include "engine/tween/Tweens.h"
-#include "game/core/GameTypes.h"
+#include "game/composition/GameTypes.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "engine/runtime/WindowedLoop.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/UiDrawList.h"
-#include "game/core/GameTypes.h"
+#include "game/composition/GameTypes.h"
 
 namespace {
 using namespace Engine;

@@ -16,7 +16,7 @@
 #include "engine/runtime/EngineTypes.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/SceneManager.h"
-#include "game/core/GameTypes.h"
+#include "game/composition/GameTypes.h"
 
 namespace Fuzz {
 

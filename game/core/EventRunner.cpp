@@ -3,7 +3,6 @@
 #include "engine/prefs/Preferences.h"
 #include "game/core/EventManager.h"
 #include "game/core/MainManager.h"
-#include "game/economy/CurrencyManager.h"
 
 namespace Orvo::Managers::Events {
 namespace {
@@ -30,14 +29,6 @@ void EventRunner::ChangeVibMode(bool vibModeOn) {
 void EventRunner::EarnCurrency(int currencyId, int amount, bool addIncrementally) {
     CurrencyArgs args(currencyId, amount, addIncrementally);
     Bus().InvokeEvent(EventTypes::CurrencyEarned, &args);
-}
-bool EventRunner::SpendCurrency(int currencyId, int amount, bool incremental) {
-    auto* registry = MainManager::Instance()->CurrencyManager();
-    auto* currency = registry ? registry->GetCurrency(currencyId) : nullptr;
-    if (!currency || currency->currencyAmount < amount) return false;
-    CurrencyArgs args(currencyId, amount, incremental);
-    Bus().InvokeEvent(EventTypes::CurrencySpent, &args);
-    return true;
 }
 void EventRunner::Stationary(Vector3Args* args) { Bus().RunOnStationary(args); }
 void EventRunner::HoldStart(Vector3Args* args) { Bus().InvokeEvent(EventTypes::OnHoldStart, args); }

@@ -23,6 +23,10 @@ namespace Orvo::Tidewick {
 class CollectableController;
 }
 
+namespace Orvo::GameMechanics::IncrementalIdle {
+class UpgradePanel;
+}
+
 namespace Orvo::Managers {
 
 class GameManager;
@@ -38,6 +42,10 @@ class PoolingManager;
 // The manager registry, in the manager scene for the whole run. It creates the event bus,
 // initialises the managers in their fixed order (which is also the order in which they hear every
 // event) and starts the level flow.
+//
+// It is declared here, in the base, so every layer can reach a manager through its accessors; it
+// is defined in game/composition/MainManager.cpp, the game's composition root, because reading its
+// references and starting the managers names every manager of every layer.
 class MainManager : public Orvo::Utility::MonoSingleton<MainManager> {
 public:
     // The payout's money-icon launcher on the HUD; the magnet takes it on its first frame.
@@ -56,6 +64,8 @@ public:
     void SetMenuManager(Orvo::Managers::MenuManager* manager);
     Events::EventManager* EventManager() const { return eventManager.get(); }
     Orvo::Managers::GameManager* GameManager() const { return gameManager.Get(); }
+    // The upgrade panel the level-flow manager holds; null without one.
+    GameMechanics::IncrementalIdle::UpgradePanel* UpgradePanel() const;
     Orvo::Managers::CurrencyManager* CurrencyManager() const { return currencyManager.Get(); }
     ::AssetManager* AssetManager() const { return assetManager.Get(); }
     ::ShopManager* ShopManager() const { return shopManager.Get(); }

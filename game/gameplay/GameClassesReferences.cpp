@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "engine/files/FieldVisitor.h"
-#include "game/economy/IncrementalManager.h"
 #include "game/gameplay/CameraController.h"
 #include "game/gameplay/GameFlowManager.h"
 #include "game/gameplay/HookController.h"
+#include "game/gameplay/IncrementalManager.h"
 #include "game/gameplay/LevelController.h"
 #include "game/gameplay/MagnetController.h"
 #include "game/gameplay/PlayerSwerveController.h"

@@ -16,12 +16,12 @@
 #include "engine/tween/Tweens.h"
 #include "game/core/MainManager.h"
 #include "game/gameplay/SceneDataReport.h"
-#include "game/gameplay/TutorialController.h"
 #include "game/pooling/PoolingManager.h"
 #include "game/presentation/AudioManager.h"
 #include "game/presentation/HapticController.h"
 #include "game/ui/GamePanel.h"
 #include "game/ui/MenuManager.h"
+#include "game/ui/TutorialController.h"
 
 namespace Orvo::Tidewick {
 

@@ -7,7 +7,7 @@
 #include "game/gameplay/LevelController.h"
 #include "game/gameplay/LevelInfo.h"
 #include "game/gameplay/MagnetChecker.h"
-#include "game/gameplay/TutorialController.h"
+#include "game/ui/TutorialController.h"
 
 namespace Orvo {
 

@@ -1,7 +1,7 @@
 #include "game/gameplay/GameplayTypes.h"
 
 #include "engine/core/TypeRegistry.h"
-#include "game/economy/IncrementalManager.h"
+#include "game/gameplay/IncrementalManager.h"
 #include "game/gameplay/SmallObjectSpawner.h"
 
 namespace Orvo {

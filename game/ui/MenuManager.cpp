@@ -8,7 +8,7 @@
 #include "game/core/EditorGameSettings.h"
 #include "game/core/EventManager.h"
 #include "game/core/MainManager.h"
-#include "game/gameplay/TutorialController.h"
+#include "game/ui/TutorialController.h"
 #include "game/util/Delayer.h"
 
 namespace Orvo::Managers {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/runtime/EngineTypes.h"
-#include "game/core/GameTypes.h"
+#include "game/composition/GameTypes.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include "game/gameplay/LevelController.h"
 #include "game/gameplay/MagnetController.h"
 #include "game/gameplay/PlayerSwerveController.h"
-#include "game/gameplay/TutorialController.h"
 #include "game/presentation/AudioData.h"
 #include "game/presentation/AudioManager.h"
+#include "game/ui/TutorialController.h"
 #include "tests/game/MenuHarness.h"
 
 using Engine::Objects;

@@ -1,4 +1,4 @@
-#include "game/gameplay/TutorialController.h"
+#include "game/ui/TutorialController.h"
 
 #include "engine/files/FieldVisitor.h"
 #include "engine/input/Input.h"

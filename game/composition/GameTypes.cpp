@@ -1,10 +1,10 @@
-#include "game/core/GameTypes.h"
+#include "game/composition/GameTypes.h"
 
 #include "engine/core/TypeRegistry.h"
+#include "game/composition/ManagerTypes.h"
 #include "game/core/AssetManager.h"
 #include "game/core/EditorGameSettings.h"
 #include "game/core/MainManager.h"
-#include "game/core/ManagerTypes.h"
 #include "game/economy/PlayerPrefsManager.h"
 #include "game/gameplay/GameplayTypes.h"
 #include "game/levels/GameManager.h"

@@ -1,4 +1,4 @@
-#include "game/economy/IncrementalManager.h"
+#include "game/gameplay/IncrementalManager.h"
 
 #include "engine/core/Log.h"
 #include "engine/files/FieldVisitor.h"
@@ -10,7 +10,6 @@
 #include "game/gameplay/HookController.h"
 #include "game/gameplay/MagnetController.h"
 #include "game/gameplay/SmallObjectSpawner.h"
-#include "game/levels/GameManager.h"
 #include "game/presentation/AudioManager.h"
 #include "game/presentation/HapticController.h"
 
@@ -31,7 +30,7 @@ void IncrementalManager::Start() {
     auto* main = Managers::MainManager::Instance();
     audioManager = Engine::Ref<Managers::AudioManager>(main->AudioManager());
     hapticController = Engine::Ref<Utility::HapticController>(Utility::HapticController::Instance());
-    if (auto* flow = main->GameManager()) upgradePanel = flow->UpgradePanel;
+    upgradePanel = Engine::Ref<GameMechanics::IncrementalIdle::UpgradePanel>(main->UpgradePanel());
     if (auto* references = GameClassesReferences::Instance()) {
         hookController = references->HookController;
         smallObjectSpawner = references->SmallObjectSpawner;

@@ -13,6 +13,7 @@
 #include "game/core/EditorGameSettings.h"
 #include "game/core/EventManager.h"
 #include "game/economy/CurrencyManager.h"
+#include "game/economy/UpgradePanel.h"
 #include "game/gameplay/CollectableController.h"
 #include "game/levels/GameManager.h"
 #include "game/pooling/PoolingManager.h"
@@ -109,6 +110,10 @@ void MainManager::Initialize() {
         // Without its managers the game cannot run; at start-up this ends the program.
         Engine::Runtime::Current().Fail(std::string("Manager initialisation failed: ") + e.what());
     }
+}
+
+GameMechanics::IncrementalIdle::UpgradePanel* MainManager::UpgradePanel() const {
+    return gameManager ? gameManager->UpgradePanel.Get() : nullptr;
 }
 
 void MainManager::SetMenuManager(Orvo::Managers::MenuManager* manager) {

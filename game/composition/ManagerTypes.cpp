@@ -1,4 +1,4 @@
-#include "game/core/ManagerTypes.h"
+#include "game/composition/ManagerTypes.h"
 
 #include "engine/core/TypeRegistry.h"
 #include "game/economy/CurrencyElement.h"
