@@ -60,6 +60,7 @@ Bounds Collider::bounds() const {
 void Collider::VisitFields(FieldVisitor& v) {
     v.Field("isTrigger", isTrigger_);
     v.Field("center", center_);
+    v.Field("friction", friction_);
 }
 
 void Collider::OnEnable() {

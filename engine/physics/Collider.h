@@ -26,6 +26,10 @@ public:
     void SetIsTrigger(bool trigger);
     glm::vec3 center() const { return center_; }
     void SetCenter(const glm::vec3& center);
+    // How much the surface holds what slides on it, 0 (ice) and up; two surfaces in contact hold
+    // each other by the product of theirs. A body takes the least of its parts'. Read when the
+    // collider joins the world.
+    float friction() const { return friction_; }
 
     // The body this collider is a part of; null for static scenery or while not in a world.
     Rigidbody* attachedRigidbody() const { return owner_; }
@@ -60,6 +64,7 @@ private:
 
     bool isTrigger_ = false;
     glm::vec3 center_{0};
+    float friction_ = 0.5f;
 
     // Rebuilt when the shape or the scale changes.
     BulletPtr<btCollisionShape> shape_;

@@ -739,6 +739,7 @@ void PhysicsWorld::AttachStatic(Collider* c) {
     c->object_ = BulletPtr<btCollisionObject>(new btCollisionObject(), impl_->InWorld());
     btCollisionObject* o = c->object_.get();
     o->setCollisionShape(c->shape_.get());
+    o->setFriction(std::max(c->friction_, 0.f));
     o->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
     o->setUserPointer(c);
     o->setUserIndex(c->layer_);
@@ -812,11 +813,14 @@ void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
 
     Collider* single = nullptr;
     int solids = 0;
+    float friction = -1.f;
     for (Collider* c : rb->colliders_)
         if (!c->isTrigger_) {
             ++solids;
             single = c;
+            friction = friction < 0.f ? c->friction_ : std::min(friction, c->friction_);
         }
+    body->setFriction(friction < 0.f ? 0.5f : std::max(friction, 0.f));
     Transform& bt = rb->transform();
     if (solids == 1 && &single->gameObject() == &rb->gameObject() && single->center_ == glm::vec3(0)) {
         body->setCollisionShape(single->shape_.get());

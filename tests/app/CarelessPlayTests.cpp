@@ -76,14 +76,17 @@ TEST_F(CarelessPlay, AHoldAfterLettingGoMidLaneBringsTheMagnetHome) {
     ExpectTheRoundEnded(
         RunProgram("--headless " + Args("HoldAgainAfterLettingGo.json", UpgradedStore("long.db"), 5200)),
         "headless, let go after 5 s, held again for 40 s");
-    ExpectTheRoundEnded(
-        RunProgram("--headless " + Args("LetGoMidLane.json", UpgradedStore("short.db"), 2500)),
-        "headless, let go after 4.7 s");
+    // The same in the window, on a small screen so that software GL keeps up with real time.
+    const std::string small = " --width 270 --height 480 ";
+    ExpectTheRoundEnded(RunProgram("--headless" + small +
+                                   Args("LetGoMidLaneSmallScreen.json", UpgradedStore("short.db"), 2500)),
+                        "headless, let go after 4.7 s");
     std::string skipped;
     // A picture at the last frame makes the window step in fixed frames, as the headless run does.
-    auto windowed = RunWindowed(Args("LetGoMidLane.json", UpgradedStore("window.db"), 2500) +
-                                    " --screenshot-at 2500:" + File("last.png"),
-                                skipped);
+    auto windowed =
+        RunWindowed(small + Args("LetGoMidLaneSmallScreen.json", UpgradedStore("window.db"), 2500) +
+                        " --screenshot-at 2500:" + File("last.png"),
+                    skipped);
     if (!windowed) GTEST_SKIP() << "no GL display here:" << skipped;
     ExpectTheRoundEnded(*windowed, "in the window");
 }
@@ -114,19 +117,39 @@ TEST_F(CarelessPlay, OneInputFileLandsTheMagnetAtTheSamePlaceHeadlessAndInTheWin
 }
 
 // Faults careless sessions found, each kept as its first seconds and its starting store. On the
-// landed tree before the mends each broke a check within 800 frames.
+// landed tree before the mends each broke a check.
 TEST_F(CarelessPlay, SessionsThatOnceBrokeARuleNowKeepEveryRule) {
     struct Case {
         const char* what;
+        const char* input;
         const char* storeFile;
         std::vector<std::pair<const char*, int>> store;
         int frames;
+        int seed;
     };
     const Case cases[] = {
         // The strongest field flung coins at the bed faster than a step could stop them.
-        {"coins flung through the lane bed", "flung.db", {{"Magnetlvl", 7}, {"TutorialEnd", 1}}, 800},
+        {"coins flung through the lane bed",
+         "FlungCoins.json",
+         "flung.db",
+         {{"Magnetlvl", 7}, {"TutorialEnd", 1}},
+         800,
+         1},
         // At Income 4 the lane's rows carry on past where the walls used to end.
-        {"coins laid past the lane's far end", "income.db", {{"Incomelvl", 4}, {"TutorialEnd", 1}}, 200},
+        {"coins laid past the lane's far end",
+         "FlungCoins.json",
+         "income.db",
+         {{"Incomelvl", 4}, {"TutorialEnd", 1}},
+         200,
+         1},
+        // Steered into a side wall with a big object in reach, the magnet crawled along it held by
+        // the wall's friction, and a 60 s hold did not bring it home.
+        {"the magnet pinned to a side wall",
+         "PinnedToTheWall.json",
+         "pinned.db",
+         {{"Lengthlvl", 12}, {"Magnetlvl", 8}, {"Level", 7}, {"TutorialEnd", 1}},
+         6927,
+         10681},
     };
     for (const Case& c : cases) {
         const std::string prefs = File(c.storeFile);
@@ -135,7 +158,8 @@ TEST_F(CarelessPlay, SessionsThatOnceBrokeARuleNowKeepEveryRule) {
             for (auto [key, value] : c.store)
                 store->SetInt(key, value);
         }
-        const ProgramRun run = RunProgram("--headless " + Args("FlungCoins.json", prefs, c.frames));
+        const ProgramRun run =
+            RunProgram("--headless --seed " + std::to_string(c.seed) + " " + Args(c.input, prefs, c.frames));
         EXPECT_EQ(run.exitCode, 0) << c.what << "\n" << run.output;
     }
 }
