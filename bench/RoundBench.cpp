@@ -623,6 +623,8 @@ struct RawLane {
     }
 };
 
+// The lane at no Income bought and at Income 5, the track's top level: its coins are the most a
+// player's lane holds.
 void BM_LevelLaneEngineStep(benchmark::State& state) {
     EngineLane lane(static_cast<int>(state.range(0)));
     if (!lane.ok) {
@@ -649,7 +651,7 @@ void BM_LevelLaneEngineStep(benchmark::State& state) {
 BENCHMARK(BM_LevelLaneEngineStep)
     ->ArgName("income")
     ->Arg(0)
-    ->Arg(10)
+    ->Arg(5)
     ->Iterations(kTimedSteps)
     ->Unit(benchmark::kMicrosecond);
 
@@ -678,7 +680,7 @@ void BM_LevelLaneRawStep(benchmark::State& state) {
 BENCHMARK(BM_LevelLaneRawStep)
     ->ArgName("income")
     ->Arg(0)
-    ->Arg(10)
+    ->Arg(5)
     ->Iterations(kTimedSteps)
     ->Unit(benchmark::kMicrosecond);
 
