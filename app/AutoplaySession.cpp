@@ -32,10 +32,23 @@ void AutoplaySession::EndFrame() {
         runtime_.Quit();
         return;
     }
-    if (report_.CurrentLevelSeconds() > kLevelGiveUp) {
-        const auto& level = report_.levels().back();
-        gaveUp_ = "the run gave up on level " + std::to_string(level.number) + " (" + level.scene +
-                  ") after " + std::to_string(static_cast<int>(kLevelGiveUp / 60)) + " minutes of play";
+    // The clock runs from the last step forward (a level begun or won), so the time between
+    // levels counts too: a next level that never comes is given up on like a level never won.
+    if (const size_t steps = report_.levels().size() + static_cast<size_t>(report_.levelsWon());
+        steps != steps_) {
+        steps_ = steps;
+        stepAt_ = Engine::Time::time();
+    }
+    if (Engine::Time::time() - stepAt_ > kLevelGiveUp) {
+        const std::string minutes = std::to_string(static_cast<int>(kLevelGiveUp / 60)) + " minutes";
+        if (report_.CurrentLevelSeconds() > 0) {
+            const auto& level = report_.levels().back();
+            gaveUp_ = "the run gave up on level " + std::to_string(level.number) + " (" + level.scene +
+                      ") after " + minutes + " of play";
+        } else {
+            gaveUp_ = "the run gave up after " + minutes + " without a level to play (" +
+                      std::to_string(report_.levelsWon()) + " won)";
+        }
         runtime_.Quit();
         return;
     }

@@ -42,6 +42,9 @@ private:
     std::string reportPath_;
     std::string recordPath_;
     std::string gaveUp_;
+    // Levels begun and won so far, and the game time the last of them came.
+    size_t steps_ = 0;
+    double stepAt_ = 0;
 };
 
 } // namespace App

@@ -36,11 +36,17 @@ Engine::Routine LevelLoader::LoadRoutine(std::string path, Engine::LoadSceneMode
     auto op = Engine::SceneManager::LoadSceneAsync(path, mode);
     while (!op->isDone())
         co_await Engine::NextFrame{};
-    --loadsInFlight;
     if (op->failed()) {
-        Engine::Log::Error("Level scene " + path + " did not load: " + op->error());
+        // Another level is started before this load counts as done, so the loader scene stays
+        // until that one is in too.
+        if (levelManager)
+            levelManager->LevelFailedToLoad(path, op->error());
+        else
+            Engine::Log::Error("Level scene " + path + " did not load: " + op->error());
+        --loadsInFlight;
         co_return;
     }
+    --loadsInFlight;
     if (callback) callback();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/files/FieldVisitor.h"
 #include "engine/prefs/Preferences.h"
+#include "engine/runtime/Runtime.h"
 #include "engine/scene/Objects.h"
 #include "engine/scene/SceneManager.h"
 #include "game/core/EventArgs.h"
@@ -107,11 +108,17 @@ void LevelManager::LoadLevel() {
     levelLoader = Engine::Ref<Scene::LevelLoader>(Engine::Objects::FindObjectOfType<Scene::LevelLoader>());
     MainManager* main = MainManager::Instance();
     int chosen = LevelIndexFor(levelId);
+    // A level whose scene failed to load this run is passed over as it was the first time.
+    for (int step = 1; levelType == LevelTypes::Scene && unplayable.count(chosen) && step <= LevelCount() &&
+                       levelId < kMaxLevel;
+         ++step) {
+        ++levelId;
+        Preferences::SetInt("Level", levelId);
+        chosen = LevelIndexFor(levelId);
+    }
     if (levelType == LevelTypes::Scene) {
         if (!main->LastLoadedScene().empty()) Engine::SceneManager::UnloadSceneAsync(main->LastLoadedScene());
-        const auto& scene = scenes[static_cast<size_t>(chosen)];
-        main->SetLastLoadedScene(scene.ScenePath());
-        levelLoader->LoadLevel(scene, Engine::LoadSceneMode::Additive, [this] { CompleteSceneLevel(); });
+        LoadScene(chosen);
     } else {
         if (main->LastLoadedScenePrefab()) {
             Engine::SceneManager::UnloadScene(NameFromPath(prefabLevelScene.ScenePath()));
@@ -121,6 +128,32 @@ void LevelManager::LoadLevel() {
                                [this] { CompletePrefabLevel(); });
     }
     levelLoader->UnloadLevel();
+}
+
+void LevelManager::LoadScene(int index) {
+    const auto& scene = scenes[static_cast<size_t>(index)];
+    loadingIndex = index;
+    MainManager::Instance()->SetLastLoadedScene(scene.ScenePath());
+    levelLoader->LoadLevel(scene, Engine::LoadSceneMode::Additive, [this] { CompleteSceneLevel(); });
+}
+
+void LevelManager::LevelFailedToLoad(const std::string& scenePath, const std::string& error) {
+    if (levelType != LevelTypes::Scene || !levelLoader || loadingIndex < 0) return;
+    unplayable.insert(loadingIndex);
+    MainManager::Instance()->SetLastLoadedScene("");
+    for (int step = 1; step <= LevelCount() && levelId + step <= kMaxLevel; ++step) {
+        const int next = LevelIndexFor(levelId + step);
+        if (unplayable.count(next)) continue;
+        // The load's own error is already in the log; this says what the game does about it.
+        Engine::Log::Warning("Level scene " + scenePath + " did not load; moving on to " +
+                             scenes[static_cast<size_t>(next)].ScenePath());
+        levelId += step;
+        Preferences::SetInt("Level", levelId);
+        LoadScene(next);
+        return;
+    }
+    Engine::Runtime::Current().Fail("Level scene " + scenePath + " did not load: " + error +
+                                    "; no level of " + path() + " is left that loads");
 }
 
 void LevelManager::CompleteSceneLevel() {

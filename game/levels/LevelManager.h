@@ -1,5 +1,6 @@
 #pragma once
 #include <climits>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ public:
 
     void Initialize();
     void LoadLevel();
+    // A level scene that did not load during play (a damaged or missing file): reported once, and
+    // the next level of the play order that has not failed this run is loaded in its place, its
+    // progress stored as the player's, so the game never sits on an empty screen. With no level
+    // left that loads, the run ends with the failure.
+    void LevelFailedToLoad(const std::string& scenePath, const std::string& error);
 
     int LevelId() const { return levelId; }
     LevelTypes LevelType() const { return levelType; }
@@ -49,12 +55,16 @@ private:
     void CreateLevelList();
     void CompleteSceneLevel();
     void CompletePrefabLevel();
+    void LoadScene(int index);
 
     bool isRandomAfterFinish = false;
     int loopStartIndex = 0;
     int levelId = 0;
     Scene::LevelList levelList;
     Engine::Ref<Scene::LevelLoader> levelLoader;
+    // Catalogue indices of the scenes that failed to load this run.
+    std::set<int> unplayable;
+    int loadingIndex = -1;
 };
 
 } // namespace Orvo::Managers

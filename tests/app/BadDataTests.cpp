@@ -211,6 +211,29 @@ TEST(BadData, ALayoutOfNoBigObjectsAndARefusedAssetEntryEndStartUpNamingThem) {
         std::filesystem::remove_all(dir);
 }
 
+// A level scene damaged after start-up (cut short, as a broken install or a full disk leaves it) is
+// reported once and the next level of the play order is played in its place: the run used to sit
+// on an empty screen for ever, the autopilot's clock stopped between levels.
+TEST(BadData, ALevelThatFailsToLoadDuringPlayIsPassedOverForTheNext) {
+    const std::filesystem::path dir =
+        ::testing::TempDir() + "/tidewick-broken-level-" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "Scenes/Levels");
+    std::ofstream(dir / "Scenes/Levels/Level2.scene.json") << "{\"objects\": [";
+    const ProgramRun run = RunProgram(
+        "--headless --autoplay --levels 2 --frames 200000 --log --prefs :memory: --analytics /dev/null",
+        "timeout 120 env TIDEWICK_ASSETS=" + dir.string() + ":" TIDEWICK_ASSET_DIR);
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    const std::string moved =
+        "Level scene Scenes/Levels/Level2.scene did not load; moving on to Scenes/Levels/Level3.scene";
+    const size_t at = run.output.find(moved);
+    EXPECT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(moved, at + 1), std::string::npos) << "reported once\n" << run.output;
+    EXPECT_NE(run.output.find("Level loaded: Scenes/Levels/Level3.scene"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Autoplay: 2 levels won"), std::string::npos) << run.output;
+    std::filesystem::remove_all(dir);
+}
+
 // A FIFO laid over a shipped model or sound would hold start-up in open() for ever; it is refused
 // as the JSON readers refuse one, naming the file.
 TEST(BadData, AFifoInPlaceOfAModelOrASoundEndsStartUpNamingIt) {
