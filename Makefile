@@ -112,3 +112,23 @@ AUDIO_LEVELS ?= 1
 .PHONY: audio-check
 audio-check: build-release
 	@python3 tools/audio_capture.py capture --tidewick build/release/tidewick --levels $(AUDIO_LEVELS) --out build/audio-check
+
+# The balance lab: SESSIONS sessions of each player in PLAYERS (the autopilot through LEVELS levels
+# from a first launch, careless players from a first launch) with distinct seeds on every core,
+# gathered into build/lab/<LAB_NAME>/index.html with its plots (default name: time and commit).
+# BASE=<git revision or asset folder> plays the same seeds on that tuning too and draws both;
+# RUNNER=slurm submits the sessions as a Slurm array job instead. test-lab-slurm runs a small lab
+# through a one-node cluster it starts on this machine (skips where Slurm cannot start).
+LEVELS ?= 10
+PLAYERS ?= autopilot,careless
+RUNNER ?= local
+
+.PHONY: lab test-lab-slurm
+lab: build-release
+	@scripts/lab/install-deps $(if $(filter slurm,$(RUNNER)),--slurm)
+	@scripts/lab/run --sessions $(SESSIONS) --levels $(LEVELS) --players $(PLAYERS) \
+		--runner $(RUNNER) $(if $(BASE),--base $(BASE)) $(if $(LAB_NAME),--name $(LAB_NAME))
+
+test-lab-slurm: build-release
+	@scripts/lab/install-deps --slurm
+	@scripts/lab/test-slurm
