@@ -1,6 +1,6 @@
 """The tunings a lab plays: this tree, and with BASE a second one to hold it against. BASE is an
 asset folder (played by this tree's program with TIDEWICK_ASSETS pointing at it) or a git
-revision. A revision whose tracked files differ from this tree's only under assets/ needs no build
+revision. A revision whose program sources (PROGRAM_SOURCES) are those of this tree needs no build
 of its own: its assets are exported with `git archive` and played by this tree's program. Any other
 revision is exported whole and built in its own release build folder, and its program plays its
 own assets. Both are kept under build/lab-base/<commit>/ for the next lab against the same base."""
@@ -9,6 +9,9 @@ import shutil
 import subprocess
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# What the game's program is built from; the rest of the tree (assets, tools, tests, docs, the
+# browser build) leaves the native program as it is.
+PROGRAM_SOURCES = ["app", "engine", "game", "CMakeLists.txt", "CMakePresets.json"]
 
 
 class Side:
@@ -60,14 +63,14 @@ def base(spec, program, jobs=8):
     short = commit[:9]
     keep = os.path.join(ROOT, "build", "lab-base", short)
     # Compared with the working tree, so that uncommitted code changes count as a difference too.
-    only_assets = subprocess.run(["git", "-C", ROOT, "diff", "--quiet", commit, "--", ".",
-                                  ":(exclude)assets"]).returncode == 0
+    only_assets = subprocess.run(["git", "-C", ROOT, "diff", "--quiet", commit, "--"] +
+                                 PROGRAM_SOURCES).returncode == 0
     if only_assets:
         assets = os.path.join(keep, "assets")
         if not os.path.isdir(os.path.join(assets, "Scenes")):
             _export(commit, keep, "assets")
         return Side("base", f"base ({spec} = {short})", os.path.abspath(program), assets,
-                    f"only assets/ differ from {spec}: its assets exported with git archive into "
+                    f"{spec} builds the same program: its assets exported with git archive into "
                     f"{os.path.relpath(assets, ROOT)}, played by this tree's program")
     source = os.path.join(keep, "src")
     built = os.path.join(source, "build", "release", "tidewick")
