@@ -98,7 +98,7 @@ def _boxes(ax, data, player, value, ylabel):
     ax.set_xlabel("level")
     ax.set_ylabel(ylabel)
     ax.grid(axis="y", alpha=0.3)
-    ax.legend(loc="upper left", fontsize=8)
+    ax.legend(loc="best", fontsize=8)
 
 
 def _figure(players, height=3.6):

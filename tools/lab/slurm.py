@@ -77,8 +77,11 @@ def wait(lab, job_id, poll_seconds=2.0):
         recorded = lab.recorded()
         if recorded > progress.done:
             progress.step(recorded - progress.done)
-        # squeue forgets a job soon after it ends and then reports an invalid job id.
-        if queued.returncode != 0 or not queued.stdout.strip():
+        # squeue forgets a job soon after it ends and then reports an invalid job id; any other
+        # failure (the controller busy or restarting) is waited out.
+        if queued.returncode == 0 and not queued.stdout.strip():
+            break
+        if queued.returncode != 0 and "Invalid job id" in queued.stderr:
             break
         time.sleep(poll_seconds)
     recorded = lab.recorded()
