@@ -47,19 +47,19 @@ def this_tree(program):
                 f"{os.path.relpath(os.path.abspath(program), ROOT)} with its own assets")
 
 
-def base(spec, program, jobs=8):
+def base(named, program, jobs=8):
     """The side BASE names: an asset folder or a git revision."""
-    if os.path.isdir(spec):
-        folder = os.path.abspath(spec)
+    if os.path.isdir(named):
+        folder = os.path.abspath(named)
         if not os.path.isdir(os.path.join(folder, "Scenes")):
-            raise SystemExit(f"lab: BASE {spec} is a folder without Scenes/ in it, not game assets")
+            raise SystemExit(f"lab: BASE {named} is a folder without Scenes/ in it, not game assets")
         return Side("base", f"base ({os.path.basename(folder.rstrip('/'))})",
                     os.path.abspath(program), folder,
                     f"this tree's program with TIDEWICK_ASSETS={folder}")
     try:
-        commit = _git("rev-parse", "--verify", "--quiet", spec + "^{commit}")
+        commit = _git("rev-parse", "--verify", "--quiet", named + "^{commit}")
     except subprocess.CalledProcessError:
-        raise SystemExit(f"lab: BASE {spec} is neither an asset folder nor a git revision")
+        raise SystemExit(f"lab: BASE {named} is neither an asset folder nor a git revision")
     short = commit[:9]
     keep = os.path.join(ROOT, "build", "lab-base", short)
     # Compared with the working tree, so that uncommitted code changes count as a difference too.
@@ -69,21 +69,21 @@ def base(spec, program, jobs=8):
         assets = os.path.join(keep, "assets")
         if not os.path.isdir(os.path.join(assets, "Scenes")):
             _export(commit, keep, "assets")
-        return Side("base", f"base ({spec} = {short})", os.path.abspath(program), assets,
-                    f"{spec} builds the same program: its assets exported with git archive into "
+        return Side("base", f"base ({named} = {short})", os.path.abspath(program), assets,
+                    f"{named} builds the same program: its assets exported with git archive into "
                     f"{os.path.relpath(assets, ROOT)}, played by this tree's program")
     source = os.path.join(keep, "src")
     built = os.path.join(source, "build", "release", "tidewick")
     if not os.path.exists(built):
         _export(commit, source)
-        print(f"lab: building {spec} ({short}) in {os.path.relpath(source, ROOT)}/build/release",
+        print(f"lab: building {named} ({short}) in {os.path.relpath(source, ROOT)}/build/release",
               flush=True)
         subprocess.run(["cmake", "--preset", "release"], cwd=source, check=True,
                        stdout=subprocess.DEVNULL)
         subprocess.run(["cmake", "--build", "--preset", "release", "-j", str(jobs), "--target",
                         "tidewick"], cwd=source, check=True, stdout=subprocess.DEVNULL)
-    return Side("base", f"base ({spec} = {short})", built, None,
-                f"{spec} exported with git archive and built in "
+    return Side("base", f"base ({named} = {short})", built, None,
+                f"{named} exported with git archive and built in "
                 f"{os.path.relpath(source, ROOT)}/build/release, playing its own assets")
 
 
