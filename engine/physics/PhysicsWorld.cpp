@@ -123,6 +123,16 @@ public:
         softSolver->solveConstraints(dt * softSolver->getTimeScale());
         softSolver->updateSoftBodies();
     }
+    // The library empties its list of predictive contacts with a clear that frees the list, so
+    // each step with a fast body's sweep hitting something took it from the heap again. The same
+    // step with the list only emptied keeps its room.
+    void createPredictiveContacts(btScalar dt) override {
+        for (int i = 0; i < m_predictiveManifolds.size(); ++i)
+            m_dispatcher1->releaseManifold(m_predictiveManifolds[i]);
+        m_predictiveManifolds.resize(0);
+        if (m_nonStaticRigidBodies.size() > 0)
+            createPredictiveContactsInternal(&m_nonStaticRigidBodies[0], m_nonStaticRigidBodies.size(), dt);
+    }
     void updateAabbs() override {
         PinStage();
         if (aabbsFresh)
