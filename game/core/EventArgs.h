@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+
 #include <glm/vec3.hpp>
 
 namespace Orvo::Managers::Events {
@@ -16,6 +18,13 @@ struct BoolArgs : EventArgs {
 struct IntArgs : EventArgs {
     int value;
     explicit IntArgs(int v) : value(v) {}
+};
+
+// LevelStart's record: the stored "Level", and, when a start tap raised it, the world point the
+// tap aimed at.
+struct LevelStartArgs : IntArgs {
+    std::optional<glm::vec3> aim;
+    LevelStartArgs(int level, std::optional<glm::vec3> aim) : IntArgs(level), aim(aim) {}
 };
 
 struct CurrencyArgs : EventArgs {

@@ -10,7 +10,11 @@ EventManager& Bus() { return *MainManager::Instance()->EventManager(); }
 } // namespace
 
 void EventRunner::LevelStart() {
-    IntArgs args(Engine::Preferences::GetInt("Level", 0));
+    LevelStartArgs args(Engine::Preferences::GetInt("Level", 0), std::nullopt);
+    Bus().InvokeEvent(EventTypes::LevelStart, &args);
+}
+void EventRunner::LevelStart(const glm::vec3& aim) {
+    LevelStartArgs args(Engine::Preferences::GetInt("Level", 0), aim);
     Bus().InvokeEvent(EventTypes::LevelStart, &args);
 }
 void EventRunner::LevelFail() { Bus().InvokeEvent(EventTypes::LevelFail, nullptr); }

@@ -7,6 +7,8 @@ namespace Orvo::Managers::Events {
 class EventRunner {
 public:
     static void LevelStart();
+    // The start tap's LevelStart, carrying the world point the cast aims at.
+    static void LevelStart(const glm::vec3& aim);
     static void LevelFail();
     static void LevelSuccess();
     static void LevelFinish();

@@ -2,11 +2,11 @@
 
 #include "engine/core/Screen.h"
 #include "engine/files/FieldVisitor.h"
-#include "engine/input/Input.h"
 #include "engine/timers/Observable.h"
 #include "game/core/EventManager.h"
 #include "game/core/EventRunner.h"
 #include "game/core/MainManager.h"
+#include "game/core/PointerFrame.h"
 
 namespace Orvo::Managers {
 
@@ -40,13 +40,14 @@ void InputManager::OnLevelRestart(Events::EventArgs*) {
 }
 
 void InputManager::UpdateHandler(int64_t) {
-    glm::vec3 p = Engine::Input::mousePosition();
-    if (Engine::Input::GetMouseButtonDown(0)) {
+    const PointerFrame& pointer = PointerFrame::Current();
+    const glm::vec3 p = pointer.position;
+    if (pointer.pressed) {
         lastMousePosition = p;
         pointerActive = true;
         Events::Vector3Args start(p);
         EventRunner::HoldStart(&start);
-    } else if (Engine::Input::GetMouseButtonUp(0)) {
+    } else if (pointer.released) {
         pointerActive = false;
         Events::Vector3Args finish(p);
         EventRunner::HoldFinish(&finish);

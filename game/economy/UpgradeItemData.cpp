@@ -9,6 +9,7 @@
 #include "game/core/EventRunner.h"
 #include "game/core/MainManager.h"
 #include "game/economy/CurrencyManager.h"
+#include "game/economy/Money.h"
 #include "game/presentation/HapticController.h"
 
 namespace Orvo::GameMechanics::IncrementalIdle {
@@ -56,7 +57,7 @@ float UpgradeItemData::PriceStep(int level) const {
 
 int UpgradeItemData::MoneyHeld() {
     auto* registry = Managers::MainManager::Instance()->CurrencyManager();
-    auto* money = registry ? registry->GetCurrency(0) : nullptr;
+    auto* money = registry ? registry->GetCurrency(Managers::Currencies::MoneyCurrencyId) : nullptr;
     return money ? money->currencyAmount : 0;
 }
 
@@ -74,7 +75,8 @@ bool UpgradeItemData::Upgrade() {
     if (currentLevel >= maxLevel) return false;
     int held = MoneyHeld();
     if (currentPrice > static_cast<float>(held)) return false;
-    Managers::Events::EventRunner::SpendCurrency(0, CurrentPrice(), false);
+    Managers::Events::EventRunner::SpendCurrency(Managers::Currencies::MoneyCurrencyId, CurrentPrice(),
+                                                 false);
     ++currentLevel;
     Preferences::SetInt(LevelKey(), currentLevel);
     value = ValueAt(currentLevel);

@@ -3,7 +3,7 @@
 #include "engine/files/FieldVisitor.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/GameObject.h"
-#include "game/core/EventRunner.h"
+#include "game/economy/Money.h"
 #include "game/gameplay/SceneDataReport.h"
 
 namespace Orvo::Tidewick {
@@ -33,7 +33,7 @@ void CollectableController::DollarCollect(const glm::vec3& targetPosition, float
     // Every icon is in flight (a big object of value V needs V / 10 at once): the money is paid
     // without its flight rather than lost.
     if (!icon) {
-        Managers::Events::EventRunner::EarnCurrency(0, appendValue, false);
+        Managers::Currencies::PayMoney(appendValue);
         return;
     }
 

@@ -52,7 +52,11 @@ void GameFlowManager::RegisterGameFlowManager() {
         EventTypes::LevelStart, EventListener::Of<&GameFlowManager::ShotRod>(this), true);
 }
 
-void GameFlowManager::ShotRod(Managers::Events::EventArgs*) {
+void GameFlowManager::ShotRod(Managers::Events::EventArgs* args) {
+    // Every start tap renews the aim, even one that starts no cast, so the magnet flies to the
+    // point the latest tap hit.
+    if (auto* start = dynamic_cast<Managers::Events::LevelStartArgs*>(args); start && start->aim)
+        castAim = *start->aim;
     if (shotAction) return;
     TakeCollaborators();
     if (!ready) return;
@@ -66,7 +70,7 @@ Engine::Routine GameFlowManager::ShotAction() {
     hookController->ThrowRodAnimation();
     co_await Engine::WaitForSeconds{1.2f};
     cameraController->CameraChangeToShotPosition();
-    hookController->FlyHook();
+    hookController->FlyHook(castAim);
     co_await Engine::WaitForSeconds{1.3f};
     magnetController->MagnetForceEnabledChange(true);
     co_await Engine::WaitForSeconds{1.3f};

@@ -47,6 +47,8 @@ private:
     bool ready = false;
     int bigObjectCounter = 0;
     int targetBigObjectCount = 0;
+    // Where the last start tap aimed; the rod takes it when the magnet flies.
+    glm::vec3 castAim{0};
 };
 
 } // namespace Orvo::Tidewick

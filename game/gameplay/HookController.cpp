@@ -19,7 +19,6 @@
 #include "game/pooling/PoolingManager.h"
 #include "game/presentation/AudioManager.h"
 #include "game/presentation/HapticController.h"
-#include "game/ui/GamePanel.h"
 #include "game/ui/MenuManager.h"
 #include "game/ui/TutorialController.h"
 
@@ -90,7 +89,6 @@ void HookController::Start() {
     hapticController = Utility::HapticController::Instance();
     auto* main = Managers::MainManager::Instance();
     audioManager = main->AudioManager();
-    if (auto* menu = main->MenuManager()) GamePanel = menu->GamePanel();
 }
 
 glm::vec3 HookController::LineReach() const {
@@ -105,7 +103,7 @@ void HookController::ThrowRodAnimation() {
     });
 }
 
-void HookController::FlyHook() {
+void HookController::FlyHook(const glm::vec3& aim) {
     Engine::Ref<Utility::HapticController> haptics = hapticController;
     Engine::Observable::Interval(0.1f).Take(25).TakeUntilDisable(this).Subscribe([haptics](int64_t) {
         if (haptics) haptics->Vibrate(Engine::HapticTypes::MediumImpact);
@@ -121,8 +119,7 @@ void HookController::FlyHook() {
         .SetUpdate(Engine::TweenUpdate::Physics);
 
     JumpPosition = LineReach();
-    const glm::vec3 tapped = GamePanel ? GamePanel->LastScreenToWorldPoint : glm::vec3(0.f);
-    JumpPosition.x = std::clamp(tapped.x, -kLaneHalfWidth, kLaneHalfWidth);
+    JumpPosition.x = std::clamp(aim.x, -kLaneHalfWidth, kLaneHalfWidth);
     // One look only: a second big object just past the first is not stepped over.
     if (Engine::Physics::CheckSphere(JumpPosition, 1.f, static_cast<uint32_t>(bigObjectLayerMask)))
         JumpPosition += glm::vec3(0.f, 0.f, 4.f);

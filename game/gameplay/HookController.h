@@ -19,9 +19,6 @@ class RopeParticleAttachment;
 namespace Orvo::Managers {
 class AudioManager;
 }
-namespace Orvo::Managers::Menu {
-class GamePanel;
-}
 namespace Orvo::Utility {
 class HapticController;
 }
@@ -39,7 +36,9 @@ public:
     void Start() override;
 
     void ThrowRodAnimation();
-    void FlyHook();
+    // Flies the magnet to the end of the line, across at the x of `aim` (the start tap's world
+    // point) within the lane.
+    void FlyHook(const glm::vec3& aim);
     void PullTheRod();
     void ReturnShotReady();
     void ShotLengthUpdate(float targetLengthValue);
@@ -81,7 +80,6 @@ private:
     Engine::Ref<Engine::Rigidbody> magnetRigidbody;
     float lengthValue = 0;
     Engine::Tween rodScaleTween;
-    Engine::Ref<Managers::Menu::GamePanel> GamePanel;
     Engine::Ref<Managers::AudioManager> audioManager;
     bool isPlayable = false;
 };

@@ -5,6 +5,7 @@
 #include "engine/haptics/HapticTypes.h"
 #include "game/core/EventRunner.h"
 #include "game/core/MainManager.h"
+#include "game/economy/Money.h"
 #include "game/economy/UpgradePanel.h"
 #include "game/gameplay/GameClassesReferences.h"
 #include "game/gameplay/HookController.h"
@@ -100,7 +101,7 @@ void IncrementalManager::UpdateInc() {
 }
 
 void IncrementalManager::GetMoney() {
-    Managers::Events::EventRunner::EarnCurrency(0, 15000, false);
+    Managers::Events::EventRunner::EarnCurrency(Managers::Currencies::MoneyCurrencyId, 15000, false);
     UpdateInc();
     UpdateLengthValue();
     UpdateMagnetForceValue();

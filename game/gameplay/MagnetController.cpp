@@ -16,8 +16,9 @@
 #include "engine/scene/Objects.h"
 #include "engine/timers/Observable.h"
 #include "engine/tween/Tweens.h"
-#include "game/core/EventRunner.h"
 #include "game/core/MainManager.h"
+#include "game/economy/Money.h"
+#include "game/gameplay/BigObjectPayout.h"
 #include "game/gameplay/CollectableController.h"
 #include "game/gameplay/GameClassesReferences.h"
 #include "game/gameplay/PlayerSwerveController.h"
@@ -398,7 +399,7 @@ void MagnetController::Credit(const glm::vec3& from, float delayAppend, int appe
     if (auto* launcher = collectableController.Get())
         launcher->DollarCollect(from, delayAppend, appendValue);
     else
-        Managers::Events::EventRunner::EarnCurrency(0, appendValue, false);
+        Managers::Currencies::PayMoney(appendValue);
 }
 
 void MagnetController::PayoutTick(Payout& record) {
@@ -411,7 +412,8 @@ void MagnetController::PayoutTick(Payout& record) {
         if (Collectable* o = entry.Get()) {
             const glm::vec3 at = o->transform().position();
             if (o->BigObject) {
-                const int q = o->DollarValue / 10;
+                // BigObjectPayout(V) in all: q icons worth q each.
+                const int q = BigObjectIconCount(o->DollarValue);
                 for (int i = 0; i < q; ++i) {
                     const float s = Engine::Random::Range(-1.f, 1.f);
                     Credit(at + glm::vec3(1, 0, 0) * s, static_cast<float>(i) * kIconSpacing, q);

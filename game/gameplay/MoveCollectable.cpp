@@ -4,7 +4,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/RectTransform.h"
-#include "game/core/EventRunner.h"
+#include "game/economy/Money.h"
 
 namespace Orvo::Tidewick {
 namespace {
@@ -48,7 +48,7 @@ void MoveCollectable::MoveToTarget(Engine::Transform& target, float delayAppend,
     // Sent off again before it landed: the first flight's value is paid now rather than lost.
     if (inFlight) {
         moveTween.Kill(false);
-        Managers::Events::EventRunner::EarnCurrency(0, pendingValue, false);
+        Managers::Currencies::PayMoney(pendingValue);
     }
     scaleTween.Kill(false);
     inFlight = true;
@@ -78,7 +78,7 @@ void MoveCollectable::MoveToTarget(Engine::Transform& target, float delayAppend,
 void MoveCollectable::Land() {
     if (!inFlight) return;
     inFlight = false;
-    Managers::Events::EventRunner::EarnCurrency(0, pendingValue, false);
+    Managers::Currencies::PayMoney(pendingValue);
     gameObject().SetActive(false);
 }
 

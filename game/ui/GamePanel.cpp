@@ -1,7 +1,6 @@
 #include "game/ui/GamePanel.h"
 
 #include "engine/files/FieldVisitor.h"
-#include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/Objects.h"
@@ -10,6 +9,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/EventRunner.h"
 #include "game/core/MainManager.h"
+#include "game/core/PointerFrame.h"
 #include "game/economy/CurrencyManager.h"
 #include "game/presentation/SettingsManager.h"
 
@@ -124,14 +124,15 @@ void GamePanel::HandleStartPlaying() {
     // A level without a camera (or a tap that hits nothing) keeps the last point: the cast then
     // aims where it aimed before.
     if (auto* camera = Engine::Camera::main()) {
-        glm::vec3 pointer = Engine::Input::mousePosition();
+        const glm::vec3 pointer = PointerFrame::Current().position;
         Engine::Ray ray = camera->ScreenPointToRay({pointer.x, pointer.y});
         Engine::RaycastHit hit;
         if (Engine::Physics::Raycast(ray.origin, ray.direction, hit, 1000.f,
                                      static_cast<uint32_t>(targetLayerMask)))
             LastScreenToWorldPoint = hit.point;
     }
-    EventRunner::LevelStart();
+    // The aim travels with the start: the rod reads it from the event, not from this panel.
+    EventRunner::LevelStart(LastScreenToWorldPoint);
 }
 
 void GamePanel::HandleRestartButton() {

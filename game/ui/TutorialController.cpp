@@ -1,8 +1,8 @@
 #include "game/ui/TutorialController.h"
 
 #include "engine/files/FieldVisitor.h"
-#include "engine/input/Input.h"
 #include "engine/scene/GameObject.h"
+#include "game/core/PointerFrame.h"
 
 namespace Orvo::Tidewick {
 
@@ -13,7 +13,7 @@ void TutorialController::VisitFields(Engine::FieldVisitor& v) {
 // Only the edges change the hint, so a finger held across activation leaves it as it was until
 // the finger lifts.
 void TutorialController::Update() {
-    if (Engine::Input::GetMouseButton(0)) {
+    if (Managers::PointerFrame::Current().held) {
         if (openTutorial) {
             openTutorial = false;
             if (TutorialGameObject) TutorialGameObject->gameObject().SetActive(false);

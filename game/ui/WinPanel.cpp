@@ -10,6 +10,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/EventRunner.h"
 #include "game/core/MainManager.h"
+#include "game/economy/Money.h"
 #include "game/presentation/AudioManager.h"
 
 namespace Orvo::Managers::Menu {
@@ -33,7 +34,8 @@ void WinPanel::OnLevelStart(Events::EventArgs*) { levelEarnings = 0; }
 
 void WinPanel::OnEarned(Events::EventArgs* args) {
     // The money is currency 0; other currencies have panels of their own.
-    if (auto* money = dynamic_cast<Events::CurrencyArgs*>(args); money && money->currencyId == 0)
+    if (auto* money = dynamic_cast<Events::CurrencyArgs*>(args);
+        money && money->currencyId == Currencies::MoneyCurrencyId)
         levelEarnings += money->changeAmount;
 }
 
