@@ -91,7 +91,7 @@ const char* CommandLine::Usage() {
            "                [--width W --height H] [--screenshot PATH] [--input PATH] [--log] [--help]\n"
            "                [--debug-overlay]\n"
            "                [--autoplay] [--levels N] [--report PATH] [--record PATH]\n"
-           "                [--screenshot-at FRAME:PATH]... [--check]\n"
+           "                [--screenshot-at FRAME:PATH]... [--pause-at FRAME] [--check]\n"
            "  --headless    run without a window, sound device or renderer (fixed 1/60 s frames);\n"
            "                without a display the game warns and runs this way by itself\n"
            "  --frames N    stop after N frames\n"
@@ -107,6 +107,8 @@ const char* CommandLine::Usage() {
            "                repeat it for several moments of one run (needs the window); the\n"
            "                run then steps in fixed 1/60 s frames, so a frame is the same moment\n"
            "                on every machine\n"
+           "  --pause-at FRAME  after frame FRAME the window pauses as Escape pauses it (needs the\n"
+           "                window; for pictures of the pause with --screenshot-at)\n"
            "  --input PATH  play a scripted finger from a JSON file of press, move, release and\n"
            "                drag events at given frames\n"
            "  --autoplay    let the autopilot play: it taps, steers and buys through the scripted\n"
@@ -222,6 +224,13 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
             }
             shot.path = text.substr(colon + 1);
             cl.screenshotsAt.push_back(std::move(shot));
+        } else if (a == "--pause-at") {
+            const char* v = value("--pause-at");
+            if (!v) return std::nullopt;
+            if (!ParseNumber(v, cl.pauseAt) || cl.pauseAt < 1) {
+                error = "--pause-at needs a frame from 1, got '" + std::string(v) + "'";
+                return std::nullopt;
+            }
         } else {
             error = "unknown option '" + a + "'";
             return std::nullopt;
@@ -229,6 +238,10 @@ std::optional<CommandLine> CommandLine::Parse(int argc, char** argv, std::string
     }
     if (cl.headless && (!cl.screenshotPath.empty() || !cl.screenshotsAt.empty())) {
         error = "screenshots need the window";
+        return std::nullopt;
+    }
+    if (cl.headless && cl.pauseAt > 0) {
+        error = "--pause-at pauses the window; it needs the window";
         return std::nullopt;
     }
     if (cl.autoplay && !cl.inputPath.empty()) {

@@ -23,6 +23,9 @@ struct CommandLine {
         std::string path;
     };
     std::vector<TimedScreenshot> screenshotsAt;
+    // After this frame (1 for the first) the window pauses as Escape pauses it, for pictures of
+    // the pause; 0 never.
+    int64_t pauseAt = 0;
     bool log = false;
     // Developer readouts (the frame time) over the picture.
     bool debugOverlay = false;

@@ -132,13 +132,14 @@ int main(int argc, char** argv) {
         if (!cl->screenshotPath.empty())
             screenshot = [&] { renderer->WriteScreenshot(cl->screenshotPath, screenshotError); };
         Engine::WindowedLoop loop(runtime, *window);
-        if (!cl->screenshotsAt.empty()) {
+        if (!cl->screenshotsAt.empty() || cl->pauseAt > 0) {
             // Pictures of given moments: the frames must mean the same game time on any machine.
-            loop.SetFixedFrameTime(1.f / 60.f);
+            if (!cl->screenshotsAt.empty()) loop.SetFixedFrameTime(1.f / 60.f);
             loop.SetFrameHook([&](int64_t frame) {
                 for (const CommandLine::TimedScreenshot& shot : cl->screenshotsAt)
                     if (shot.frame == frame && screenshotError.empty())
                         renderer->WriteScreenshot(shot.path, screenshotError);
+                if (frame == cl->pauseAt) loop.Pause();
             });
         }
         const int64_t ran = loop.Run(cl->frames, screenshot);

@@ -26,6 +26,8 @@ WindowedLoop::WindowedLoop(Runtime& runtime, Window& window)
 
 WindowedLoop::~WindowedLoop() { window_.SetKeyListener(nullptr); }
 
+void WindowedLoop::Pause() { habits_->SetPaused(true); }
+
 bool WindowedLoop::Frame(Clock::time_point start, int64_t frames, const LastFrameHook& atLastFrame) {
     // The first frame has no previous one to measure against; it gets the length of the frame
     // the game asked for.

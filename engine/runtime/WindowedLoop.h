@@ -39,6 +39,8 @@ public:
     // as a headless run does, so that a run's moments fall on the same frames however slowly the
     // machine draws (pictures taken at given frames rely on it). Pacing is unchanged.
     void SetFixedFrameTime(float seconds) { fixedFrameTime_ = seconds; }
+    // Pauses as Escape does; any key or press goes on.
+    void Pause();
 
     // Runs until the game quits or, when `frames` >= 0, until that many frames have run. Returns
     // the number of frames run. In the browser it never returns: the page's animation callback

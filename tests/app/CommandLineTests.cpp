@@ -11,7 +11,8 @@
 #include "tests/app/ProgramRun.h"
 
 TEST(CommandLine, BadOptionsPrintTheUsageAndExitWithTwo) {
-    for (const char* args : {"--bogus", "--frames", "--frames ten", "--frames -3", "--seed x", "--prefs"}) {
+    for (const char* args : {"--bogus", "--frames", "--frames ten", "--frames -3", "--seed x", "--prefs",
+                             "--pause-at 0", "--headless --pause-at 5"}) {
         ProgramRun r = RunProgram(args);
         EXPECT_EQ(r.exitCode, 2) << args;
         EXPECT_NE(r.output.find("usage: tidewick"), std::string::npos) << args << "\n" << r.output;
