@@ -42,10 +42,12 @@ add_compile_options(-Wno-deprecated-experimental-coroutine)
 
 # Built for a phone's download: the game's code for size with link-time optimisation (the
 # libraries come as built by scripts/web/build-deps), the whole module shrunk again at link, and
-# the JavaScript minified by the closure compiler.
-set(CMAKE_CXX_FLAGS_RELEASE "-Oz -DNDEBUG")
+# the JavaScript minified by the closure compiler. -Os rather than -Oz: the module is within 1 %
+# of -Oz's size, and -Oz's refusal to inline the small vector and matrix functions made the frame
+# about twice as long as the -O3 build's, -Os's about as long.
+set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
 add_compile_options(-flto)
-add_link_options(-Oz -flto --closure=1)
+add_link_options(-Os -flto --closure=1)
 
 # WebGL2 only (the renderer needs GL ES 3.0); the heap grows with the scenes; the preference store
 # lives on IndexedDB (mounted by web/pre.js); OpenAL is emscripten's.
