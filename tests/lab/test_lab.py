@@ -64,6 +64,17 @@ class LabTest(unittest.TestCase):
         self.assertEqual(level1["won"], {"this": 3})
         self.assertEqual(level1["metrics"][0], ["rounds", {"this": [2.0, 2.0]}])
 
+    def test_a_session_without_a_record_is_listed_with_a_replay_from_its_seed(self):
+        folder, records, _ = self.lab("--players", "careless")
+        os.remove(os.path.join(folder, "sessions", "this", "careless-5.json"))
+        run = subprocess.run([RUN, "--report", folder], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        with open(os.path.join(folder, "index.html")) as f:
+            index = f.read()
+        self.assertIn("no record", index)
+        self.assertIn("careless_session.py 5 /tmp/replay.json /tmp/replay-start.db --fresh", index)
+        self.assertIn("--check --seed 5 --input /tmp/replay.json", index)
+
     def test_a_base_asset_folder_plays_the_same_seeds_and_its_change_is_in_the_summary(self):
         base = os.path.join(self.out, "assets-cheap-length")
         shutil.copytree(os.path.join(ROOT, "assets"), base)

@@ -66,9 +66,11 @@ class Lab:
                     record = session.careless(side.program, seed, work, kept, side.assets,
                                               self.settings["carelessFresh"], timeout)
             except Exception as e:  # a session that cannot even start is a bad session, not a stop
+                command = session.replay(player, side.program, seed, side.assets,
+                                         self.settings["levels"], self.settings["carelessFresh"])
                 record = {"player": player, "seed": seed, "verdict": f"could not run: {e}",
                           "levels": [], "finished": False, "wallSeconds": 0,
-                          "replay": "", "output": repr(e)}
+                          "replay": command, "output": repr(e)}
         record["side"] = key
         os.makedirs(os.path.dirname(path), exist_ok=True)
         # Written whole and then renamed, so a reader never sees half a record.
@@ -88,7 +90,10 @@ class Lab:
                 with open(path) as f:
                     records.append(json.load(f))
             except (OSError, ValueError):
+                side = self.side(key)
+                command = session.replay(player, side.program, seed, side.assets,
+                                         self.settings["levels"], self.settings["carelessFresh"])
                 records.append({"side": key, "player": player, "seed": seed,
                                 "verdict": missing_verdict, "levels": [], "finished": False,
-                                "wallSeconds": 0, "replay": "", "output": ""})
+                                "wallSeconds": 0, "replay": command, "output": ""})
         return records

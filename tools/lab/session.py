@@ -113,8 +113,20 @@ def autopilot(program, seed, levels, work, assets=None, timeout=TIMEOUT_SECONDS)
     record = {"player": "autopilot", "seed": seed, "verdict": verdict, "levels": played,
               "finished": finished, "wallSeconds": round(time.monotonic() - began, 3)}
     if verdict != "ok":
-        record["replay"] = (f"rm -f /tmp/replay.db && {_prefix(assets)}{program} --headless "
-                            f"--autoplay --levels {levels} --seed {seed} --prefs /tmp/replay.db")
+        record["replay"] = replay("autopilot", program, seed, assets, levels=levels)
         record["output"] = output
     _remove(store, report)
     return record
+
+
+def replay(player, program, seed, assets=None, levels=1, fresh=False):
+    """The shell command that plays a session again from nothing but its seed (a careless session's
+    input file and store are made again by the same generator)."""
+    if player == "autopilot":
+        return (f"rm -f /tmp/replay.db && {_prefix(assets)}{program} --headless --autoplay "
+                f"--levels {levels} --seed {seed} --prefs /tmp/replay.db")
+    options = (" --fresh" if fresh else "") + (f" --assets {shlex.quote(assets)}" if assets else "")
+    return (f"frames=$({sys.executable} {CARELESS} {seed} /tmp/replay.json /tmp/replay-start.db"
+            f"{options}) && cp /tmp/replay-start.db /tmp/replay.db && {_prefix(assets)}{program} "
+            f"--headless --check --seed {seed} --input /tmp/replay.json --prefs /tmp/replay.db "
+            f"--frames $frames")
