@@ -324,7 +324,7 @@ def _summary_html(data, player):
         for s in data.sides:
             sub += f"<th class={s.key}>{'this' if s.key == 'this' else 'base'}<br>median / p90</th>"
         if two:
-            sub += "<th>change of the median</th>"
+            sub += "<th>change of the median (this − base)</th>"
     out = [f"<table class=summary>{head}</tr>{sub}</tr>"]
     for row in summary_rows(data, player):
         won = " / ".join(str(row["won"][k]) for k in keys)
@@ -339,7 +339,9 @@ def _summary_html(data, player):
                     change = a - b
                     pct = f" ({change / b * 100:+.0f}%)" if b else ""
                     mark = " class=changed" if abs(change) > 1e-9 else ""
-                    cells += f"<td{mark}>{change:+.4g}{pct}</td>"
+                    shown = f"{change:+.0f}" if abs(change) >= 10 or change == int(change) \
+                        else f"{change:+.2f}"
+                    cells += f"<td{mark}>{shown}{pct}</td>"
                 else:
                     cells += "<td>–</td>"
         out.append(f"<tr>{cells}</tr>")
