@@ -192,7 +192,7 @@ TEST(BadData, ALayoutOfNoBigObjectsAndARefusedAssetEntryEndStartUpNamingThem) {
             if (object.value("name", "") == "Level")
                 for (nlohmann::json& layout : object["children"])
                     for (nlohmann::json& component : layout["components"])
-                        if (component["type"] == "LevelInfo") component["BigObjectCount"] = count;
+                        if (component.value("type", "") == "LevelInfo") component["BigObjectCount"] = count;
         folders.push_back(
             Overlay("big-objects" + std::to_string(count), "Scenes/Levels/Level1.scene.json", edited));
         cases.push_back(
