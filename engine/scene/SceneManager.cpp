@@ -74,6 +74,12 @@ const std::string& SceneManager::ResolveBuildPath(const std::string& nameOrPath)
     return kNoScene;
 }
 
+const std::string& SceneManager::BuildFile(const std::string& buildPath) const {
+    for (size_t i = 0; i < buildScenes_.size(); ++i)
+        if (buildScenes_[i] == buildPath) return buildFiles_[i];
+    return kNoScene;
+}
+
 void SceneManager::LoadScene(const std::string& nameOrPath, LoadSceneMode mode) {
     Current().Queue(true, nameOrPath, mode);
 }

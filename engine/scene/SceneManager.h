@@ -24,6 +24,8 @@ public:
     const std::vector<std::string>& buildScenes() const { return buildScenes_; }
     // The build path for a name or path; "" when no such scene is in the build.
     const std::string& ResolveBuildPath(const std::string& nameOrPath) const;
+    // The file of a build scene (its full path), "" for a path not in the build.
+    const std::string& BuildFile(const std::string& buildPath) const;
 
     static void LoadScene(const std::string& nameOrPath, LoadSceneMode mode = LoadSceneMode::Single);
     static std::shared_ptr<AsyncOperation> LoadSceneAsync(const std::string& nameOrPath,

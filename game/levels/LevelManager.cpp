@@ -1,8 +1,13 @@
 #include "game/levels/LevelManager.h"
 
+#include "engine/core/Context.h"
 #include "engine/core/FileError.h"
 #include "engine/core/Log.h"
+#include "engine/core/TypeName.h"
+#include "engine/files/AssetDatabase.h"
 #include "engine/files/FieldVisitor.h"
+#include "engine/files/JsonFile.h"
+#include "engine/files/Prefab.h"
 #include "engine/prefs/Preferences.h"
 #include "engine/runtime/Runtime.h"
 #include "engine/scene/Objects.h"
@@ -12,10 +17,43 @@
 #include "game/core/MainManager.h"
 #include "game/levels/LevelLoader.h"
 #include "game/levels/LevelPrefab.h"
+#include "game/levels/SceneUnloader.h"
 
 namespace Orvo::Managers {
 
 using Engine::Preferences;
+
+namespace {
+
+// The first of `types` that the objects (a scene's, or a template's root) carry, on themselves,
+// their children or the templates they copy; "" for none. A template that cannot be read is left
+// for the scene's own load to report.
+std::string FindComponent(const nlohmann::json& objects, const std::vector<std::string>& types, int depth) {
+    if (depth > 64 || !objects.is_array()) return "";
+    for (const nlohmann::json& o : objects) {
+        if (!o.is_object()) continue;
+        if (auto list = o.find("components"); list != o.end() && list->is_array())
+            for (const nlohmann::json& c : *list)
+                for (const std::string& type : types)
+                    if (c.is_object() && c.contains("type") && c["type"] == type) return type;
+        if (auto children = o.find("children"); children != o.end())
+            if (std::string found = FindComponent(*children, types, depth + 1); !found.empty()) return found;
+        if (auto prefab = o.find("prefab"); prefab != o.end() && prefab->is_string()) {
+            try {
+                auto* assets = Engine::Context::Current().Get<Engine::AssetDatabase>();
+                if (const Engine::Prefab* copied = assets ? assets->Load<Engine::Prefab>(*prefab) : nullptr)
+                    if (std::string found =
+                            FindComponent(nlohmann::json::array({copied->data()}), types, depth + 1);
+                        !found.empty())
+                        return found;
+            } catch (const Engine::FileError&) {
+            }
+        }
+    }
+    return "";
+}
+
+} // namespace
 
 void LevelManager::VisitFields(Engine::FieldVisitor& v) {
     v.Field("levelType", levelType);
@@ -51,9 +89,35 @@ void LevelManager::OnLoaded() {
         if (Engine::SceneManager::Current().ResolveBuildPath(scene.ScenePath()).empty())
             throw Engine::FileError(path(), "", field, "no scene '" + scene.ScenePath() + "' in the build");
     };
+    // A scene that runs the game's own start-up or level flow (the empty start-up scene, whose
+    // clean-up unloads everything) is no level: loaded as one, it leaves an empty screen for ever.
+    // A scene that cannot be read is left for its own load, which reports it and moves on.
+    const std::vector<std::string> flow = {Engine::ShortTypeName(typeid(Scene::SceneUnloader)),
+                                           Engine::ShortTypeName(typeid(MainManager)),
+                                           Engine::ShortTypeName(typeid(Scene::LevelLoader))};
+    auto requireLevel = [&](const Orvo::Utility::SceneReference& scene, const std::string& field) {
+        const Engine::SceneManager& manager = Engine::SceneManager::Current();
+        const std::string& build = manager.ResolveBuildPath(scene.ScenePath());
+        nlohmann::json data;
+        try {
+            data = Engine::JsonFile::Read(manager.BuildFile(build), build + ".json");
+        } catch (const Engine::FileError&) {
+            return;
+        }
+        if (!data.is_object()) return;
+        if (const std::string found = FindComponent(data.value("objects", nlohmann::json()), flow, 0);
+            !found.empty())
+            throw Engine::FileError(path(), "", field,
+                                    "the scene '" + scene.ScenePath() +
+                                        "' is no level: it holds the game's " + found +
+                                        ", not a level to play");
+    };
     if (levelType == LevelTypes::Scene)
-        for (size_t i = 0; i < scenes.size(); ++i)
-            requireScene(scenes[i], "scenes[" + std::to_string(i) + "].scenePath");
+        for (size_t i = 0; i < scenes.size(); ++i) {
+            const std::string field = "scenes[" + std::to_string(i) + "].scenePath";
+            requireScene(scenes[i], field);
+            requireLevel(scenes[i], field);
+        }
     else
         requireScene(prefabLevelScene, "prefabLevelScene.scenePath");
 }

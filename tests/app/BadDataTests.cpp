@@ -234,6 +234,22 @@ TEST(BadData, ALevelThatFailsToLoadDuringPlayIsPassedOverForTheNext) {
     std::filesystem::remove_all(dir);
 }
 
+// A catalogue entry naming the empty start-up scene, whose clean-up unloads everything, used to load
+// as a level and leave an empty screen for ever; it is refused at start-up, naming the entry.
+TEST(BadData, ACatalogueSceneThatIsNoLevelEndsStartUpNamingTheEntry) {
+    std::ifstream shipped(TIDEWICK_ASSET_DIR "/Managers/LevelManager.asset.json");
+    nlohmann::json catalogue = nlohmann::json::parse(shipped);
+    catalogue["scenes"][1]["scenePath"] = "Scenes/EmptyScene.scene";
+    const std::filesystem::path dir = Overlay("no-level", "Managers/LevelManager.asset.json", catalogue);
+    const ProgramRun run = RunProgram("--headless --frames 60 --prefs :memory: --analytics /dev/null",
+                                      "TIDEWICK_ASSETS=" + dir.string() + ":" TIDEWICK_ASSET_DIR);
+    ExpectCleanFailure({"EmptySceneAsALevel",
+                        run,
+                        {"Managers/LevelManager.asset.json", "scenes[1].scenePath", "Scenes/EmptyScene.scene",
+                         "is no level", "SceneUnloader"}});
+    std::filesystem::remove_all(dir);
+}
+
 // A FIFO laid over a shipped model or sound would hold start-up in open() for ever; it is refused
 // as the JSON readers refuse one, naming the file.
 TEST(BadData, AFifoInPlaceOfAModelOrASoundEndsStartUpNamingIt) {
