@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/files/AssetDatabase.h"
 #include "engine/files/FieldVisitor.h"
+#include "engine/math/Lerp.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Objects.h"
@@ -48,8 +49,6 @@ glm::vec3 Normalised(const glm::vec3& v) {
     float length = glm::length(v);
     return length > 0.00001f ? v / length : glm::vec3(0);
 }
-
-float Clamp01(float t) { return std::clamp(t, 0.f, 1.f); }
 
 } // namespace
 
@@ -217,7 +216,7 @@ void MagnetController::MagnetForce() {
 
             if (body) {
                 const glm::vec3 v = body->velocity();
-                body->SetVelocity(v + (bigObjectForce - v) * Clamp01(dt * 0.5f));
+                body->SetVelocity(v + (bigObjectForce - v) * Engine::Clamp01(dt * 0.5f));
             }
         } else {
             const glm::vec3 toCentre = C - collider->transform().position();
@@ -291,11 +290,11 @@ void MagnetController::CursorController() {
 
     glm::vec4 cursorColor = targetCursorColor;
     if (auto* sprite = cursorSpriteRenderer.Get()) {
-        sprite->color += (targetCursorColor - sprite->color) * Clamp01(dt * 3.f);
+        sprite->color += (targetCursorColor - sprite->color) * Engine::Clamp01(dt * 3.f);
         cursorColor = sprite->color;
     }
 
-    lightPower += (targetLightPower - lightPower) * Clamp01(dt * 6.f);
+    lightPower += (targetLightPower - lightPower) * Engine::Clamp01(dt * 6.f);
     if (lightActive && lightPower < 1.1f) {
         lightActive = false;
         targetLightPower = 3.f;
@@ -341,8 +340,8 @@ void MagnetController::CursorClose() {
 void MagnetController::SetProgressBar() {
     const float dt = Engine::Time::fixedDeltaTime();
     const float z = transform().position().z;
-    targetProgressValue = Clamp01(z > 0.f ? z / totalZDistance : 0.f);
-    progressValue += (targetProgressValue - progressValue) * Clamp01(dt * 5.f);
+    targetProgressValue = Engine::Clamp01(z > 0.f ? z / totalZDistance : 0.f);
+    progressValue += (targetProgressValue - progressValue) * Engine::Clamp01(dt * 5.f);
     if (auto* animator = progressBarAnimator.Get()) animator->SetFloat(kProgressValue, progressValue);
 }
 
