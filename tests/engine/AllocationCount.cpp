@@ -1,17 +1,21 @@
 #include "tests/engine/AllocationCount.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
 namespace {
 thread_local long counted = 0;
 thread_local bool counting = false;
+std::atomic<long> allThreads{0};
 
 void* Allocate(std::size_t n) {
+    allThreads.fetch_add(1, std::memory_order_relaxed);
     if (counting) ++counted;
     return std::malloc(n ? n : 1);
 }
 void* AllocateAligned(std::size_t n, std::size_t align) {
+    allThreads.fetch_add(1, std::memory_order_relaxed);
     if (counting) ++counted;
     return std::aligned_alloc(align, (n + align - 1) / align * align);
 }
@@ -32,6 +36,8 @@ AllocationCount::~AllocationCount() {
 }
 
 long AllocationCount::allocations() const { return counted - start_; }
+
+long AllocationCount::AllThreads() { return allThreads.load(std::memory_order_relaxed); }
 
 // None of these is inlined: the compiler would otherwise see malloc meet delete (or new meet
 // free) and reject the pairing under -Werror.

@@ -1,9 +1,9 @@
 #pragma once
 
 // Counts the heap allocations made through operator new on the calling thread while it lives, so
-// a test can show that a warmed-up frame allocates nothing. The engine test program replaces the
-// global allocation functions once (AllocationCount.cpp); other threads (the GL driver's own) are
-// not counted, nor is anything outside a counting scope.
+// a test can show that a warmed-up frame allocates nothing. The engine test program and the
+// benchmark program replace the global allocation functions once, with AllocationCount.cpp; other
+// threads (the GL driver's own) are not counted in a scope, nor is anything outside one.
 class AllocationCount {
 public:
     AllocationCount();
@@ -12,6 +12,10 @@ public:
     AllocationCount& operator=(const AllocationCount&) = delete;
 
     long allocations() const;
+
+    // Every allocation through operator new on any thread since the program started, scope or not;
+    // a benchmark reads it before and after its steady state.
+    static long AllThreads();
 
 private:
     long start_;
