@@ -126,8 +126,10 @@ bool Autopilot::HandleWinPanel(float now) {
 bool Autopilot::HandlePrompt(float now) {
     if (!prompt_) prompt_ = Engine::Ref<Engine::GameObject>(ScreenReader::Hud("GamePanel/StartPrompt"));
     Engine::GameObject* prompt = prompt_.Get();
-    const bool up =
-        prompt && prompt->activeInHierarchy() && ScreenReader::Shown(ScreenReader::Hud("GamePanel"));
+    // Up once nothing covers it: a player waits out the loading screen's transition before reading
+    // the upgrade row and tapping.
+    const bool up = prompt && prompt->activeInHierarchy() &&
+                    ScreenReader::Shown(ScreenReader::Hud("GamePanel")) && ScreenReader::PressPoint(prompt);
     if (!up) {
         promptSince_.reset();
         return false;
