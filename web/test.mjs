@@ -243,7 +243,9 @@ async function main() {
   report.firstFrameMs = Math.round(await page.evaluate(() => window.firstDrawMs ?? -1));
   await sleep(500); // the coins' first frame on screen
   const shotPath = join(out, 'screenshot.png');
-  const png = await page.screenshot({ path: shotPath, encoding: 'base64' });
+  // The driver writes no file when it is asked for the picture as text, so it is written here.
+  const png = await page.screenshot({ encoding: 'base64' });
+  writeFileSync(shotPath, Buffer.from(png, 'base64'));
   const seen = await lookAt(page, png);
   console.log(`screenshot ${shotPath}: ${seen.width}x${seen.height}, ${seen.colours} colours, ` +
     `water ${(seen.water * 100).toFixed(0)}% of the middle, gold ${(seen.gold * 100).toFixed(1)}% of the wallet corner`);
