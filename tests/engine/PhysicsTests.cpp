@@ -530,3 +530,26 @@ TEST_F(PhysicsTest, APooledBodySwitchedOffLeavesTheWorldAndComesBackAtRestWhereI
     late->SetActive(false);
     rt.reset();
 }
+
+// A coin-sized box thrown at a thin plate moves further than the plate is thick in one step: a
+// discrete step jumps it, a swept one stops it on the plate's face.
+TEST_F(PhysicsTest, AContinuousBodyStopsAtAThinPlateADiscreteOneJumps) {
+    auto* plate = GameObject::Create("Plate");
+    plate->transform().SetPosition({0, 0, 0});
+    plate->AddComponent<BoxCollider>()->SetSize({20, 0.2f, 20});
+    for (bool continuous : {false, true}) {
+        Rigidbody* rb = nullptr;
+        auto* coin =
+            Body<BoxCollider>(continuous ? "Swept" : "Discrete", {continuous ? 4.f : -4.f, 1.5f, 0}, &rb);
+        coin->GetComponent<BoxCollider>()->SetSize({1, 0.4f, 1});
+        rb->SetUseGravity(false);
+        rb->SetContinuousCollision(continuous);
+        rb->SetVelocity({0, -90, 0});
+        rt->RunFrames(6);
+        if (continuous)
+            EXPECT_GT(rb->position().y, 0.f) << "the swept body stays on the plate";
+        else
+            EXPECT_LT(rb->position().y, -1.f)
+                << "the discrete body passes through, as the lane bed once let coins";
+    }
+}
