@@ -18,6 +18,8 @@ foreach(size 48 64 128 256 512)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME ${TIDEWICK_APP_ID}.png)
 endforeach()
 install(FILES ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/THIRD-PARTY-NOTICES DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# A Debian package's licence is read from /usr/share/doc/<package>/copyright, in the machine-readable form.
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Debian package: its library dependencies are read from the binary (dpkg-shlibdeps); the font
 # it draws with is a data package, so it is named.
