@@ -120,7 +120,7 @@ void MagnetController::CheckCarryPoses() {
 }
 
 Collectable* MagnetController::CollectableOf(Engine::Collider& collider) {
-    if (auto* c = collider.GetComponent<Collectable>()) return c;
+    if (auto* c = collectables.Find(collider)) return c;
     for (auto& seen : reportedColliders)
         if (seen.Get() == &collider) return nullptr;
     reportedColliders.emplace_back(&collider);

@@ -14,6 +14,7 @@
 #include "engine/timers/Subscription.h"
 #include "engine/tween/Tween.h"
 #include "game/gameplay/Collectable.h"
+#include "game/gameplay/CollectableLookup.h"
 
 namespace Orvo::Managers {
 class AudioManager;
@@ -151,6 +152,8 @@ private:
     Engine::Subscription payoutTimer;
     // The overlap query's results, kept so the field allocates nothing per step.
     std::vector<Engine::Collider*> hits;
+    // The collectable of each collider the field met, remembered for the next steps.
+    CollectableLookup collectables{1024};
     // Colliders already reported for carrying no collectable, so each is reported once.
     std::vector<Engine::Ref<Engine::Collider>> reportedColliders;
 };
