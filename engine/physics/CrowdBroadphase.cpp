@@ -52,7 +52,17 @@ struct BoxVisitor : btDbvt::ICollide {
 
 CrowdBroadphase::CrowdBroadphase() { stack_.reserve(128); }
 
-CrowdBroadphase::~CrowdBroadphase() = default;
+CrowdBroadphase::~CrowdBroadphase() { FinishLeaving(); }
+
+void CrowdBroadphase::FinishLeaving() const {
+    if (!leavingLeaf_) return;
+    // The tree is the broadphase's own state, not what a query sees; finishing it is not a change.
+    auto& crowd = const_cast<btDbvt&>(crowd_);
+    crowd.remove(leavingLeaf_);
+    btAlignedFree(leavingProxy_);
+    leavingLeaf_ = nullptr;
+    leavingProxy_ = nullptr;
+}
 
 bool CrowdBroadphase::InCrowd(const btBroadphaseProxy* proxy) const {
     return AsDbvt(proxy)->stage == kCrowdStage;
@@ -63,6 +73,7 @@ bool CrowdBroadphase::InRightTree(const btBroadphaseProxy* proxy) const {
 }
 
 void CrowdBroadphase::SearchAcross(btDbvt& tree, btDbvtNode* leaf) {
+    FinishLeaving();
     // A parked object or a rope has no bits and meets nothing; a rope's long box over the coins
     // would otherwise be searched against all of them at every step.
     const auto* proxy = static_cast<const btBroadphaseProxy*>(leaf->data);
@@ -125,37 +136,51 @@ btBroadphaseProxy* CrowdBroadphase::createProxy(const btVector3& aabbMin, const 
                                                 int shapeType, void* userPtr, int collisionFilterGroup,
                                                 int collisionFilterMask, btDispatcher* dispatcher) {
     if (!LayerInCrowd(crowdLayers_, userPtr)) {
+        FinishLeaving();
         btBroadphaseProxy* proxy = others_.createProxy(aabbMin, aabbMax, shapeType, userPtr,
                                                        collisionFilterGroup, collisionFilterMask, dispatcher);
         SearchAcross(crowd_, AsDbvt(proxy)->leaf);
         return proxy;
     }
-    void* memory = btAlignedAlloc(sizeof(btDbvtProxy), 16);
+    btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
+    void* memory = leavingProxy_ ? leavingProxy_ : btAlignedAlloc(sizeof(btDbvtProxy), 16);
     auto* proxy =
         new (memory) btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
     proxy->stage = kCrowdStage;
     // Pair hashing tells proxies apart by this id, so both trees draw from one count.
     proxy->m_uniqueId = ++others_.m_gid;
-    proxy->leaf = crowd_.insert(btDbvtVolume::FromMM(aabbMin, aabbMax), proxy);
+    if (leavingLeaf_) {
+        // Out of the tree and in again from its root, as a removal followed by an insertion,
+        // with the nodes the removal let go of.
+        proxy->leaf = leavingLeaf_;
+        proxy->leaf->data = proxy;
+        leavingLeaf_ = nullptr;
+        leavingProxy_ = nullptr;
+        crowd_.update(proxy->leaf, box);
+    } else {
+        proxy->leaf = crowd_.insert(box, proxy);
+    }
     SearchOthers(proxy->leaf);
     return proxy;
 }
 
 void CrowdBroadphase::destroyProxy(btBroadphaseProxy* absproxy, btDispatcher* dispatcher) {
+    FinishLeaving();
     if (!InCrowd(absproxy)) {
         others_.destroyProxy(absproxy, dispatcher);
         return;
     }
     btDbvtProxy* proxy = AsDbvt(absproxy);
-    crowd_.remove(proxy->leaf);
     pairs_.removeOverlappingPairsContainingProxy(proxy, dispatcher);
+    leavingLeaf_ = proxy->leaf;
     proxy->~btDbvtProxy();
-    btAlignedFree(proxy);
+    leavingProxy_ = proxy;
     others_.m_needcleanup = true;
 }
 
 void CrowdBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabbMin, const btVector3& aabbMax,
                               btDispatcher* dispatcher) {
+    FinishLeaving();
     btDbvtProxy* proxy = AsDbvt(absproxy);
     if (!InCrowd(proxy)) {
         // The library searches its own trees; the crowd's is searched only when the leaf's box
@@ -183,6 +208,7 @@ void CrowdBroadphase::setAabb(btBroadphaseProxy* absproxy, const btVector3& aabb
 
 void CrowdBroadphase::SetAabbAndSearch(btBroadphaseProxy* absproxy, const btVector3& aabbMin,
                                        const btVector3& aabbMax, btDispatcher* dispatcher) {
+    FinishLeaving();
     btDbvtProxy* proxy = AsDbvt(absproxy);
     if (!InCrowd(proxy)) {
         others_.setAabbForceUpdate(proxy, aabbMin, aabbMax, dispatcher);
@@ -204,6 +230,7 @@ void CrowdBroadphase::getAabb(btBroadphaseProxy* proxy, btVector3& aabbMin, btVe
 void CrowdBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo,
                               btBroadphaseRayCallback& rayCallback, const btVector3& aabbMin,
                               const btVector3& aabbMax) {
+    FinishLeaving();
     others_.rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
     RayVisitor visitor(rayCallback);
     crowd_.rayTestInternal(crowd_.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse,
@@ -212,17 +239,20 @@ void CrowdBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo,
 
 void CrowdBroadphase::aabbTest(const btVector3& aabbMin, const btVector3& aabbMax,
                                btBroadphaseAabbCallback& callback) {
+    FinishLeaving();
     others_.aabbTest(aabbMin, aabbMax, callback);
     BoxVisitor visitor(callback);
     crowd_.collideTVNoStackAlloc(crowd_.m_root, btDbvtVolume::FromMM(aabbMin, aabbMax), stack_, visitor);
 }
 
 void CrowdBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
+    FinishLeaving();
     // The crowd's pairs were all found as its objects and the others moved.
     others_.calculateOverlappingPairs(dispatcher);
 }
 
 void CrowdBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {
+    FinishLeaving();
     others_.getBroadphaseAabb(aabbMin, aabbMax);
     if (!crowd_.m_root) return;
     const btDbvtVolume& crowd = crowd_.m_root->volume;
@@ -236,6 +266,7 @@ void CrowdBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) 
 }
 
 void CrowdBroadphase::resetPool(btDispatcher* dispatcher) {
+    FinishLeaving();
     others_.resetPool(dispatcher);
     if (crowd_.m_leaves == 0) crowd_.clear();
 }

@@ -46,7 +46,10 @@ public:
     // The library's broadphase that holds everyone but the crowd, for its stage and collide settings.
     btDbvtBroadphase& others() { return others_; }
     // Every tree, for searches by box: the other objects' moving and resting sets, then the crowd.
-    std::array<const btDbvt*, 3> trees() const { return {&others_.m_sets[0], &others_.m_sets[1], &crowd_}; }
+    std::array<const btDbvt*, 3> trees() const {
+        FinishLeaving();
+        return {&others_.m_sets[0], &others_.m_sets[1], &crowd_};
+    }
 
     btBroadphaseProxy* createProxy(const btVector3& aabbMin, const btVector3& aabbMax, int shapeType,
                                    void* userPtr, int collisionFilterGroup, int collisionFilterMask,
@@ -90,12 +93,22 @@ private:
     void SearchAcross(btDbvt& tree, btDbvtNode* leaf);
     void SearchOthers(btDbvtNode* crowdLeaf);
 
+    // A crowd object that leaves the world keeps its leaf and its proxy's memory until the next
+    // call here. A body that turns kinematic or back leaves and comes straight back, and its
+    // leaf then only moves in the tree: the same remove and insert the library does, so the tree
+    // and its pairs come out the same, without the two blocks they took from the heap. Anything
+    // else first finishes the removal as the library would have made it.
+    void FinishLeaving() const;
+
     // Declared first: the library's broadphase uses it until its own destructor has run.
     PairCache pairs_{*this};
     btDbvtBroadphase others_{&pairs_};
     btDbvt crowd_;
     uint32_t crowdLayers_ = 0;
     btAlignedObjectArray<const btDbvtNode*> stack_;
+    // The proxy's memory and leaf, still in the crowd's tree; its pairs are gone already.
+    mutable void* leavingProxy_ = nullptr;
+    mutable btDbvtNode* leavingLeaf_ = nullptr;
 };
 
 } // namespace Engine
