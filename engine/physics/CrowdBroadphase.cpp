@@ -232,6 +232,7 @@ void CrowdBroadphase::rayTest(const btVector3& rayFrom, const btVector3& rayTo,
                               const btVector3& aabbMax) {
     FinishLeaving();
     others_.rayTest(rayFrom, rayTo, rayCallback, aabbMin, aabbMax);
+    if (!(static_cast<uint32_t>(sweepMask_) & crowdLayers_)) return;
     RayVisitor visitor(rayCallback);
     crowd_.rayTestInternal(crowd_.m_root, rayFrom, rayTo, rayCallback.m_rayDirectionInverse,
                            rayCallback.m_signs, rayCallback.m_lambda_max, aabbMin, aabbMax, stack_, visitor);

@@ -43,6 +43,12 @@ public:
     void SetAabbAndSearch(btBroadphaseProxy* proxy, const btVector3& aabbMin, const btVector3& aabbMax,
                           btDispatcher* dispatcher);
 
+    // The ray tests that follow are a body's sweep, which meets only the layers of its proxy's
+    // mask; null for any other query. A sweep of a body that meets none of the crowd's layers
+    // (a coin's, as coins never meet each other) does not walk the crowd's tree, where it would
+    // find thousands of coins only to refuse each.
+    void SweepFor(const btBroadphaseProxy* body) { sweepMask_ = body ? body->m_collisionFilterMask : -1; }
+
     // The library's broadphase that holds everyone but the crowd, for its stage and collide settings.
     btDbvtBroadphase& others() { return others_; }
     // Every tree, for searches by box: the other objects' moving and resting sets, then the crowd.
@@ -105,6 +111,7 @@ private:
     btDbvtBroadphase others_{&pairs_};
     btDbvt crowd_;
     uint32_t crowdLayers_ = 0;
+    int sweepMask_ = -1;
     btAlignedObjectArray<const btDbvtNode*> stack_;
     // The proxy's memory and leaf, still in the crowd's tree; its pairs are gone already.
     mutable void* leavingProxy_ = nullptr;

@@ -27,6 +27,7 @@ template <class T> void MakeRoomFor(std::vector<T>& list, size_t registered) {
 PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<Impl>()) {
     impl_->world.softSolver = &impl_->softSolver;
     impl_->world.tree = &impl_->broadphase.others();
+    impl_->world.crowd = &impl_->broadphase;
     impl_->world.getPairCache()->setOverlapFilterCallback(&impl_->filter);
     // Resting boxes are left alone; RefreshAabbs sees to the moving ones.
     impl_->world.setForceUpdateAllAabbs(false);

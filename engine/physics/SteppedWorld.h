@@ -7,6 +7,7 @@
 #include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
 
 #include "engine/physics/BulletMath.h"
+#include "engine/physics/CrowdBroadphase.h"
 
 namespace Engine {
 
@@ -23,6 +24,7 @@ public:
     bool aabbsFresh = false;
     btSoftBodySolver* softSolver = nullptr;
     btDbvtBroadphase* tree = nullptr;
+    CrowdBroadphase* crowd = nullptr;
     // The bodies awake at the end of the last step, gathered in the pass the library makes over
     // its bodies anyway; its storage is kept.
     std::vector<btRigidBody*> awake;
@@ -56,8 +58,20 @@ public:
         for (int i = 0; i < m_predictiveManifolds.size(); ++i)
             m_dispatcher1->releaseManifold(m_predictiveManifolds[i]);
         m_predictiveManifolds.resize(0);
-        if (m_nonStaticRigidBodies.size() > 0)
-            createPredictiveContactsInternal(&m_nonStaticRigidBodies[0], m_nonStaticRigidBodies.size(), dt);
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            crowd->SweepFor(m_nonStaticRigidBodies[i]->getBroadphaseHandle());
+            createPredictiveContactsInternal(&m_nonStaticRigidBodies[i], 1, dt);
+        }
+        crowd->SweepFor(nullptr);
+    }
+    // The library's pass over the bodies, one body at a time, so that the broadphase knows whose
+    // sweep it is asked for.
+    void integrateTransforms(btScalar dt) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            crowd->SweepFor(m_nonStaticRigidBodies[i]->getBroadphaseHandle());
+            integrateTransformsInternal(&m_nonStaticRigidBodies[i], 1, dt);
+        }
+        crowd->SweepFor(nullptr);
     }
     void updateAabbs() override {
         PinStage();

@@ -150,3 +150,38 @@ TEST_F(CrowdBroadphaseTest, ACoinThatLeavesAndComesBackIsWhereItWasAndOneThatLea
     EXPECT_NEAR(dropped->position().y, 0.5f, 0.02f);
     EXPECT_EQ(world->pairCount(), pairs - 1);
 }
+
+// A swept step looks in the crowd's tree only for a body that meets the crowd: a fast ball stops
+// at a thin plate of coins, a fast coin passes through it as coins pass through each other, and
+// both stop at a thin plate of scenery.
+TEST_F(CrowdBroadphaseTest, ASweptBodyStopsAtWhatItMeetsInEitherTree) {
+    struct Case {
+        const char* name;
+        int bodyLayer, plateLayer;
+        bool stops;
+    };
+    const Case cases[] = {{"ball at coins", 0, kCoin, true},
+                          {"coin at coins", kCoin, kCoin, false},
+                          {"coin at scenery", kCoin, 0, true},
+                          {"ball at scenery", 0, 0, true}};
+    float x = -15;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 6;
+        auto* plate = GameObject::Create("Plate");
+        plate->SetLayer(c.plateLayer);
+        plate->transform().SetPosition({x, 5, 0});
+        plate->AddComponent<BoxCollider>()->SetSize({4, 0.2f, 4});
+        // Steps of 1.8 m from here jump the plate: 5.9, then 4.1.
+        Rigidbody* rb = Ball("Thrown", {x, 7.7f, 0}, c.bodyLayer);
+        rb->transform().SetLocalScale(glm::vec3(0.4f));
+        rb->SetUseGravity(false);
+        rb->SetContinuousCollision(true);
+        rb->SetVelocity({0, -90, 0});
+        rt->RunFrames(4);
+        if (c.stops)
+            EXPECT_GT(rb->position().y, 5.f) << "it stays on the plate";
+        else
+            EXPECT_LT(rb->position().y, 4.f) << "it passes through";
+    }
+}
