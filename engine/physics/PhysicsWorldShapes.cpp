@@ -1,6 +1,8 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include <algorithm>
+#include <new>
+#include <typeinfo>
 
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
@@ -16,6 +18,20 @@ namespace {
 // make it a list, so filling it costs the square of their number. Bodies of more parts than this
 // go without: each pair and ray they are in tests every part, and loading them stays linear.
 constexpr int kMostTreeParts = 256;
+
+// Makes the shape a T, in the old one's place when that was a T too: a part whose object is scaled
+// gets its shape built again at every change of scale (a caught coin shrinking as it is paid), and
+// each would have taken a block from the heap. Nothing holds the old shape by then: its body and
+// compound have let go of it, and so has its world's object.
+template <class T, class... Args> void MakeShape(BulletPtr<btCollisionShape>& shape, Args... args) {
+    btCollisionShape* old = shape.get();
+    if (old && typeid(*old) == typeid(T)) {
+        old->~btCollisionShape();
+        new (old) T(args...);
+        return;
+    }
+    shape.reset(new T(args...));
+}
 
 } // namespace
 
@@ -53,13 +69,13 @@ void PhysicsWorld::BuildShape(Collider* c) {
     c->builtScale_ = scale;
     const glm::vec3& d = c->dims_;
     switch (c->kind_) {
-    case Collider::ShapeKind::Box: c->shape_.reset(new btBoxShape(ToBt(d))); break;
-    case Collider::ShapeKind::Sphere: c->shape_.reset(new btSphereShape(d.x)); break;
+    case Collider::ShapeKind::Box: MakeShape<btBoxShape>(c->shape_, ToBt(d)); break;
+    case Collider::ShapeKind::Sphere: MakeShape<btSphereShape>(c->shape_, d.x); break;
     case Collider::ShapeKind::Capsule:
         switch (static_cast<int>(d.z)) {
-        case 0: c->shape_.reset(new btCapsuleShapeX(d.x, 2 * d.y)); break;
-        case 2: c->shape_.reset(new btCapsuleShapeZ(d.x, 2 * d.y)); break;
-        default: c->shape_.reset(new btCapsuleShape(d.x, 2 * d.y)); break;
+        case 0: MakeShape<btCapsuleShapeX>(c->shape_, d.x, 2 * d.y); break;
+        case 2: MakeShape<btCapsuleShapeZ>(c->shape_, d.x, 2 * d.y); break;
+        default: MakeShape<btCapsuleShape>(c->shape_, d.x, 2 * d.y); break;
         }
         break;
     }
@@ -79,6 +95,10 @@ void PhysicsWorld::RebuildBody(Rigidbody* rb, Collider* reshape) {
     body->setCollisionShape(&impl_->emptyShape);
     rb->compound_.reset();
     if (reshape) BuildShape(reshape);
+    // A part scaled since its shape was built (in the frame its body came, say) is built at its
+    // scale now: the parts are marked seen below, so its own sync would no longer look.
+    for (Collider* c : rb->colliders_)
+        if (c != reshape && !c->isTrigger_ && c->transform().lossyScale() != c->builtScale_) BuildShape(c);
 
     Collider* single = nullptr;
     int solids = 0;

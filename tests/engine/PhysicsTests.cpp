@@ -118,6 +118,41 @@ TEST_F(PhysicsTest, DroppedBodiesComeToRestOnAStaticBoxAtTheirShapesHeight) {
     }
 }
 
+// A scaled part gets its shape built again in the old one's place; each size in turn is the one
+// the body rests on, for a part on the body's object and one on a child, and for scenery.
+TEST_F(PhysicsTest, ABodyScaledAgainAndAgainRestsOnItsNewestSize) {
+    Floor();
+    Rigidbody* whole = nullptr;
+    GameObject* box = Body<BoxCollider>("Box", {-3, 2, 0}, &whole);
+    auto* holder = GameObject::Create("Holder");
+    holder->transform().SetPosition({3, 2, 0});
+    holder->AddComponent<Rigidbody>();
+    auto* part = GameObject::Create("Part");
+    part->transform().SetParent(&holder->transform(), false);
+    part->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    auto* step = GameObject::Create("Step");
+    step->transform().SetPosition({0, 0.5f, 6});
+    step->AddComponent<BoxCollider>();
+    auto* onStep = GameObject::Create("On the step");
+    onStep->transform().SetPosition({0, 4, 6});
+    onStep->AddComponent<Rigidbody>();
+    onStep->AddComponent<SphereCollider>()->SetRadius(0.5f);
+    for (float scale : {2.f, 0.5f, 3.f, 1.f}) {
+        SCOPED_TRACE(scale);
+        box->transform().SetLocalScale(glm::vec3(scale));
+        part->transform().SetLocalScale(glm::vec3(scale));
+        step->transform().SetLocalScale(glm::vec3(scale));
+        // Each time from the same height, so a body left on an old size would show it.
+        box->transform().SetPosition({-3, 4, 0});
+        holder->transform().SetPosition({3, 4, 0});
+        onStep->transform().SetPosition({0, 4 + scale, 6});
+        rt->RunFor(3.f);
+        EXPECT_NEAR(box->transform().position().y, 0.5f * scale, 0.03f);
+        EXPECT_NEAR(holder->transform().position().y, 0.5f * scale, 0.03f);
+        EXPECT_NEAR(onStep->transform().position().y, 1.f + 0.5f * scale, 0.03f);
+    }
+}
+
 TEST_F(PhysicsTest, TriggersFireOncePerEntryOnBothSides) {
     auto* zone = GameObject::Create("Zone");
     zone->AddComponent<BoxCollider>()->SetIsTrigger(true);
