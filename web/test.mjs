@@ -18,7 +18,8 @@
 // Any console error, uncaught exception or failed request fails the test. It prints the time to
 // the first frame, the download's size, and the game's own time per frame while the autopilot
 // plays (the main loop's work as the page measures it, Module.frameTimes), at full speed and with
-// the CPU slowed four times as a phone's would be; these figures are printed, never judged here.
+// the CPU slowed four times as a phone's would be, and the WebGL calls a frame makes; these
+// figures are printed, never judged here.
 //
 //   node web/test.mjs [--out FOLDER] [--readme FILE]
 // FOLDER gets the screenshot and the profile (default build/web-test); FILE (README.md) gets its
@@ -197,17 +198,43 @@ const percentile = (values, p) => {
   return sorted.length ? sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))] : NaN;
 };
 
-// The game's own time per frame while the autopilot plays, at CPU throttling rates 1 and 4 taken
-// in turns (so both see the same stretches of play), two seconds each, three times.
+// The WebGL calls a frame makes, then the game's own time per frame while the autopilot plays.
 async function measureFrames(page) {
   const cdp = await page.createCDPSession();
+  // First the WebGL calls a frame makes, each a crossing from the wasm into JavaScript: counted by
+  // wrapping the context's methods for a moment, after which the originals go back, so the
+  // timing below runs without the wrappers. Counted before the timing, while the level is still
+  // being played: the next level's loading later holds the frames back for seconds.
+  // Read through the protocol without a user gesture: puppeteer's own evaluate carries one,
+  // which would count as the player touching the page.
+  await cdp.send('Runtime.evaluate', { expression: `(() => {
+    window.glCalls = 0;
+    window.glMethods = {};
+    const proto = WebGL2RenderingContext.prototype;
+    for (const name of Object.getOwnPropertyNames(proto)) {
+      const method = Object.getOwnPropertyDescriptor(proto, name).value;
+      if (typeof method !== 'function' || name === 'constructor') continue;
+      window.glMethods[name] = method;
+      proto[name] = function (...args) { window.glCalls++; return method.apply(this, args); };
+    }
+    Module.frameTimes = [];
+  })()` });
+  await sleep(1500);
+  const { result: counted } = await cdp.send('Runtime.evaluate', { expression: `(() => {
+    const counted = { calls: window.glCalls, frames: Module.frameTimes.length };
+    Object.assign(WebGL2RenderingContext.prototype, window.glMethods);
+    return counted;
+  })()`, returnByValue: true });
+  const { calls, frames: callFrames } = counted.value || {};
+  if (!callFrames) fail(`the page drew no frame while its WebGL calls were counted (${JSON.stringify(counted)})`);
+
+  // The game's own time per frame while the autopilot plays, at CPU throttling rates 1 and 4 taken
+  // in turns (so both see the same stretches of play), two seconds each, three times.
   const times = { 1: [], 4: [] };
   for (let turn = 0; turn < 3; turn++) {
     for (const rate of [1, 4]) {
       await cdp.send('Emulation.setCPUThrottlingRate', { rate });
       await sleep(250);
-      // Read through the protocol without a user gesture: puppeteer's own evaluate carries one,
-      // which would count as the player touching the page.
       await cdp.send('Runtime.evaluate', { expression: 'Module.frameTimes = []' });
       await sleep(2000);
       const { result } = await cdp.send('Runtime.evaluate', { expression: 'Module.frameTimes', returnByValue: true });
@@ -217,8 +244,10 @@ async function measureFrames(page) {
   await cdp.send('Emulation.setCPUThrottlingRate', { rate: 1 });
   await cdp.detach();
   if (!times[1].length || !times[4].length) fail('the page timed no frames (Module.frameTimes stayed empty)');
-  return Object.fromEntries([1, 4].map((rate) => [rate,
+  const frames = Object.fromEntries([1, 4].map((rate) => [rate,
     { median: median(times[rate]), p90: percentile(times[rate], 0.9), count: times[rate].length }]));
+  frames.glCallsPerFrame = calls / callFrames;
+  return frames;
 }
 
 async function main() {
@@ -376,6 +405,8 @@ async function main() {
   console.log(`frame: ${frame(report.frames?.[1])} (the game's own work per frame, full CPU speed)`);
   console.log(`throttled frame: ${report.frames ? report.frames[4].median.toFixed(2) : 'NaN'} ms ` +
     `(${frame(report.frames?.[4])}, CPU throttled 4x)`);
+  const glCalls = report.frames?.glCallsPerFrame;
+  console.log(`GL calls per frame: ${glCalls === undefined ? 'NaN' : glCalls.toFixed(1)}`);
   const rows = [
     ['download, gzip -9', `${kb(sum(gz))}: ${list(gz)}`],
     ['download, raw', `${kb(sum(raw))}: ${list(raw)}`],
@@ -385,6 +416,7 @@ async function main() {
     ['level on screen (HUD, water, coins laid)', `${report.levelOnScreenMs} ms`],
     ["the game's own time per frame, autopilot playing", frame(report.frames?.[1])],
     ['the same with the CPU throttled 4x (a phone)', frame(report.frames?.[4])],
+    ['WebGL calls a frame, autopilot playing', glCalls === undefined ? 'not measured' : glCalls.toFixed(1)],
     ["the autopilot's level 1 at normal speed", `${report.levelSeconds} s`],
     ["the machine's load while the frames were timed (1-minute average)", `${report.load?.toFixed(1)} on ${cpus().length} cores`],
   ];

@@ -58,7 +58,8 @@ GlParticleBatch::~GlParticleBatch() {
     if (vao_) glDeleteVertexArrays(1, &vao_);
 }
 
-bool GlParticleBatch::Initialize(const std::string& header, std::string& error) {
+bool GlParticleBatch::Initialize(GlState& state, const std::string& header, std::string& error) {
+    state_ = &state;
     if (!program_.Build(header, kVertex, kFragment, {"aCorner", "aCenterSize", "aColor"}, error))
         return false;
     viewProjection_ = program_.Uniform("uViewProjection");
@@ -70,8 +71,8 @@ bool GlParticleBatch::Initialize(const std::string& header, std::string& error) 
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &cornerBuffer_);
     glGenBuffers(1, &instanceBuffer_);
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, cornerBuffer_);
+    state.BindVertexArray(vao_);
+    state.BindArrayBuffer(cornerBuffer_);
     glBufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
@@ -79,7 +80,6 @@ bool GlParticleBatch::Initialize(const std::string& header, std::string& error) 
     glVertexAttribDivisor(1, 1);
     glEnableVertexAttribArray(2);
     glVertexAttribDivisor(2, 1);
-    glBindVertexArray(0);
     return true;
 }
 
@@ -115,44 +115,48 @@ int GlParticleBatch::Draw(const std::vector<ParticleSystem*>& systems, const glm
     }
     if (total == 0) return 0;
 
-    glBindVertexArray(vao_);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
-    const size_t bytes = total * sizeof(Instance);
-    // The buffer only grows, so a steady frame re-specifies nothing and just streams its data.
-    if (bytes > capacity_) {
-        capacity_ = bytes * 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
-    }
-
-    program_.Use();
-    glUniformMatrix4fv(viewProjection_, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    const glm::mat4 cameraToWorld = glm::inverse(view);
-    glUniform3fv(right_, 1, glm::value_ptr(glm::normalize(glm::vec3(cameraToWorld[0]))));
-    glUniform3fv(up_, 1, glm::value_ptr(glm::normalize(glm::vec3(cameraToWorld[1]))));
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
-
-    int draws = 0;
-    size_t first = 0;
-    // Blended groups first, so the light that additive ones add shows through them.
+    // Blended groups first, so the light that additive ones add shows through them; all of them
+    // go to the buffer in one upload, each group a stretch of it.
+    upload_.clear();
     for (const bool additive : {false, true})
         for (Group& g : groups_) {
             if (g.additive != additive || g.instances.empty()) continue;
             if (!g.additive)
                 std::sort(g.instances.begin(), g.instances.end(),
                           [](const Instance& a, const Instance& b) { return a.depth > b.depth; });
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(Instance)),
-                            static_cast<GLsizeiptr>(g.instances.size() * sizeof(Instance)),
-                            g.instances.data());
+            upload_.insert(upload_.end(), g.instances.begin(), g.instances.end());
+        }
+    GlState& state = *state_;
+    state.BindVertexArray(vao_);
+    state.BindArrayBuffer(instanceBuffer_);
+    const size_t bytes = total * sizeof(Instance);
+    // The buffer only grows, so a steady frame re-specifies nothing and just streams its data.
+    if (bytes > capacity_) {
+        capacity_ = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), upload_.data());
+
+    program_.Use(state);
+    program_.Set(viewProjection_, viewProjection);
+    const glm::mat4 cameraToWorld = glm::inverse(view);
+    program_.Set(right_, glm::normalize(glm::vec3(cameraToWorld[0])));
+    program_.Set(up_, glm::normalize(glm::vec3(cameraToWorld[1])));
+    state.Enable(GL_DEPTH_TEST, true);
+    state.DepthMask(false);
+    state.Enable(GL_CULL_FACE, false);
+    state.Enable(GL_BLEND, true);
+
+    int draws = 0;
+    size_t first = 0;
+    for (const bool additive : {false, true})
+        for (const Group& g : groups_) {
+            if (g.additive != additive || g.instances.empty()) continue;
             DrawGroup(g, first);
             first += g.instances.size();
             ++draws;
         }
 
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glBindVertexArray(0);
-    glDepthMask(GL_TRUE);
     return draws;
 }
 
@@ -165,11 +169,11 @@ void GlParticleBatch::DrawGroup(const Group& group, size_t firstInstance) {
                           reinterpret_cast<void*>(base + offsetof(Instance, color)));
     if (group.additive)
         // Light adds to the colour and leaves the frame's alpha as the world left it.
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        state_->BlendFunc(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
     else
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUniform4fv(tint_, 1, glm::value_ptr(group.tint));
-    glUniform1f(hardness_, group.hardness);
+        state_->BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    program_.Set(tint_, group.tint);
+    program_.Set(hardness_, group.hardness);
     glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(group.instances.size()));
 }
 

@@ -7,6 +7,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/gl/GlApi.h"
 #include "engine/render/gl/GlProgram.h"
+#include "engine/render/gl/GlState.h"
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -28,11 +29,12 @@ public:
     GlParticleBatch(const GlParticleBatch&) = delete;
     GlParticleBatch& operator=(const GlParticleBatch&) = delete;
 
-    // Needs a current context; false with `error` set when the shader does not build.
-    bool Initialize(const std::string& header, std::string& error);
+    // Needs a current context; false with `error` set when the shader does not build. Binds
+    // through `state`, which must outlive the batch.
+    bool Initialize(GlState& state, const std::string& header, std::string& error);
 
     // The particles of `systems` over what is drawn, depth-tested against it but leaving the depth
-    // alone. Returns the draw calls made. Leaves blending as the renderer keeps it.
+    // alone. Returns the draw calls made.
     int Draw(const std::vector<ParticleSystem*>& systems, const glm::mat4& view,
              const glm::mat4& viewProjection);
 
@@ -59,6 +61,7 @@ private:
     Group& GroupFor(const Material* material);
     void DrawGroup(const Group& group, size_t firstInstance);
 
+    GlState* state_ = nullptr;
     GlProgram program_;
     GLint viewProjection_ = -1, right_ = -1, up_ = -1, tint_ = -1, hardness_ = -1;
     GLuint vao_ = 0;
@@ -66,6 +69,8 @@ private:
     GLuint instanceBuffer_ = 0;
     size_t capacity_ = 0;
     std::vector<Group> groups_;
+    // Every group's instances in drawing order, uploaded in one go.
+    std::vector<Instance> upload_;
 };
 
 } // namespace Engine

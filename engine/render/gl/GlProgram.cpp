@@ -1,5 +1,9 @@
 #include "engine/render/gl/GlProgram.h"
 
+#include <algorithm>
+
+#include <glm/gtc/type_ptr.hpp>
+
 namespace Engine {
 namespace {
 
@@ -56,6 +60,7 @@ bool GlProgram::Build(const std::string& header, const char* vertexSource, const
     }
     if (program_) glDeleteProgram(program_);
     program_ = program;
+    uploaded_.clear();
     ReadUniforms();
     return true;
 }
@@ -83,6 +88,40 @@ void GlProgram::ReadUniforms() {
 GLint GlProgram::Uniform(const std::string& name) const {
     auto found = uniforms_.find(name);
     return found != uniforms_.end() ? found->second : -1;
+}
+
+bool GlProgram::Changed(GLint location, const float* values, size_t count) {
+    if (location < 0) return false;
+    auto found = std::find_if(uploaded_.begin(), uploaded_.end(),
+                              [location](const Uploaded& u) { return u.location == location; });
+    if (found == uploaded_.end()) {
+        found = uploaded_.insert(uploaded_.end(), {location, {}});
+    } else if (std::equal(values, values + count, found->values.begin())) {
+        return false;
+    }
+    std::copy_n(values, count, found->values.begin());
+    return true;
+}
+
+void GlProgram::Set(GLint location, float value) {
+    if (Changed(location, &value, 1)) glUniform1f(location, value);
+}
+
+void GlProgram::Set(GLint location, const glm::vec2& value) {
+    if (Changed(location, glm::value_ptr(value), 2)) glUniform2fv(location, 1, glm::value_ptr(value));
+}
+
+void GlProgram::Set(GLint location, const glm::vec3& value) {
+    if (Changed(location, glm::value_ptr(value), 3)) glUniform3fv(location, 1, glm::value_ptr(value));
+}
+
+void GlProgram::Set(GLint location, const glm::vec4& value) {
+    if (Changed(location, glm::value_ptr(value), 4)) glUniform4fv(location, 1, glm::value_ptr(value));
+}
+
+void GlProgram::Set(GLint location, const glm::mat4& value) {
+    if (Changed(location, glm::value_ptr(value), 16))
+        glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(value));
 }
 
 std::string GlProgram::HeaderForCurrentContext() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace Engine {
@@ -13,7 +14,8 @@ GlQuadBatch::~GlQuadBatch() {
     }
 }
 
-void GlQuadBatch::Initialize() {
+void GlQuadBatch::Initialize(GlState& state) {
+    state_ = &state;
     // Room for the draws a frame usually makes, so a steady frame makes no GL objects.
     streams_.reserve(16);
     vertices_.reserve(1024);
@@ -24,8 +26,8 @@ GlQuadBatch::Stream& GlQuadBatch::NextStream() {
         Stream& s = streams_.emplace_back();
         glGenVertexArrays(1, &s.vao);
         glGenBuffers(1, &s.vbo);
-        glBindVertexArray(s.vao);
-        glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+        state_->BindVertexArray(s.vao);
+        state_->BindArrayBuffer(s.vbo);
         const auto stride = static_cast<GLsizei>(sizeof(Vertex));
         const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
         glEnableVertexAttribArray(0);
@@ -76,23 +78,25 @@ void GlQuadBatch::Flush() {
     }
     if (useProgram_) useProgram_(std::max(slotsUsed_, 1));
     Stream& s = NextStream();
-    glBindVertexArray(s.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, s.vbo);
+    state_->BindVertexArray(s.vao);
     const size_t bytes = vertices_.size() * sizeof(Vertex);
-    // Each stream only grows, so a steady frame re-specifies nothing and just streams its data.
-    if (bytes > s.capacity) {
-        s.capacity = bytes * 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.capacity), nullptr, GL_STREAM_DRAW);
+    // Each stream only grows, so a steady frame re-specifies nothing and streams only what changed.
+    const bool grown = bytes > s.capacity;
+    if (grown || s.held.size() != vertices_.size() ||
+        std::memcmp(s.held.data(), vertices_.data(), bytes) != 0) {
+        state_->BindArrayBuffer(s.vbo);
+        if (grown) {
+            s.capacity = bytes * 2;
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s.capacity), nullptr, GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+        s.held.assign(vertices_.begin(), vertices_.end());
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
     // Triangles added with no texture set since the last draw sample slot 0, the texture set last.
-    for (int i = std::max(slotsUsed_, 1) - 1; i >= 0; --i) {
-        glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + i));
-        glBindTexture(GL_TEXTURE_2D, textures_[static_cast<size_t>(i)]);
-    }
+    for (int i = std::max(slotsUsed_, 1) - 1; i >= 0; --i)
+        state_->BindTexture(i, textures_[static_cast<size_t>(i)]);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices_.size()));
     ++draws_;
-    glBindVertexArray(0);
     vertices_.clear();
     // Triangles added before the next SetTexture sample slot 0: the texture last set goes there.
     textures_[0] = textures_[static_cast<size_t>(slot_)];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/render/gl/GlApi.h"
+#include "engine/render/gl/GlState.h"
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -38,8 +39,9 @@ public:
     GlQuadBatch(const GlQuadBatch&) = delete;
     GlQuadBatch& operator=(const GlQuadBatch&) = delete;
 
-    // Needs a current context; attribute locations 0, 1, 2, 3 are position, uv, colour, slot.
-    void Initialize();
+    // Needs a current context; attribute locations 0, 1, 2, 3 are position, uv, colour, slot. Binds
+    // through `state`, which must outlive the batch.
+    void Initialize(GlState& state);
     // A new frame: the storage of the last one is free to be filled again.
     void BeginFrame() { nextStream_ = 0; }
 
@@ -65,9 +67,13 @@ private:
         GLuint vao = 0;
         GLuint vbo = 0;
         size_t capacity = 0;
+        // What the buffer holds: the same draw as the frame before (the sky, a HUD at rest) is
+        // not uploaded again.
+        std::vector<Vertex> held;
     };
     Stream& NextStream();
 
+    GlState* state_ = nullptr;
     std::vector<Vertex> vertices_;
     std::array<GLuint, kTextureSlots> textures_{};
     int slots_ = 1;

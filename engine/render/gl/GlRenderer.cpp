@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <tuple>
 
 #include <glm/common.hpp>
@@ -217,6 +218,11 @@ glm::vec4 MaterialColor(const Material* m) { return m ? m->color() : glm::vec4(1
 
 float ViewDepth(const glm::mat4& view, const glm::vec3& world) { return -(view * glm::vec4(world, 1)).z; }
 
+// Whether a buffer holding `held` holds `data` already, byte for byte.
+template <typename T> bool Holds(const std::vector<T>& held, const std::vector<T>& data) {
+    return held.size() == data.size() && std::memcmp(held.data(), data.data(), data.size() * sizeof(T)) == 0;
+}
+
 } // namespace
 
 GlRenderer::~GlRenderer() {
@@ -235,6 +241,7 @@ GlRenderer::~GlRenderer() {
     glDeleteVertexArrays(1, &mergedVao_);
     glDeleteBuffers(1, &mergedVbo_);
     glDeleteBuffers(1, &mergedEbo_);
+    glDeleteBuffers(1, &identityBuffer_);
     ReleaseWorldTarget();
 }
 
@@ -243,6 +250,11 @@ bool GlRenderer::Initialize() {
     if (!lit_.Build(header, kLitVertex, kLitFragment, kLitAttributes, lastError_)) return false;
     if (!unlit_.Build(header, kUnlitVertex, kUnlitFragment, {"aPosition", "aUv", "aColor", "aSlot"},
                       lastError_))
+        return false;
+    // The sky's own copy of the unlit program, so its matrix stays put while the lines and sprites
+    // set theirs every frame.
+    if (!sky_.Build(header, kUnlitVertex, kUnlitFragment, {"aPosition", "aUv", "aColor", "aSlot"},
+                    lastError_))
         return false;
     if (!outline_.Build(header, kOutlineVertex, kOutlineFragment, {"aPosition", "aNormal"}, lastError_))
         return false;
@@ -253,24 +265,30 @@ bool GlRenderer::Initialize() {
         if (!screenPrograms_[i].Build(header, kUnlitVertex, ScreenFragment(kScreenSlots[i]).c_str(),
                                       {"aPosition", "aUv", "aColor", "aSlot"}, lastError_))
             return false;
-    batch_.Initialize();
-    if (!particleBatch_.Initialize(header, lastError_) || !water_.Initialize(header, lastError_))
+    state_.Forget();
+    batch_.Initialize(state_);
+    if (!particleBatch_.Initialize(state_, header, lastError_) ||
+        !water_.Initialize(state_, header, lastError_))
         return false;
+    GLint frameFramebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &frameFramebuffer);
+    frameFramebuffer_ = static_cast<GLuint>(frameFramebuffer);
 
     const uint8_t white[4] = {255, 255, 255, 255};
     whiteTexture_ = MakeTexture(1, 1, white, false);
     // Storage from the start: every mesh's instance attributes point into it, drawn or not.
     glGenBuffers(1, &instanceBuffer_);
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+    state_.BindArrayBuffer(instanceBuffer_);
     instanceCapacity_ = 64 * sizeof(Instance);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
     // The merged geometry feeds the lit shader per vertex what instances feed it per copy; its
-    // model and normal matrix attributes stay off, read as the identity set before it is drawn.
+    // model and normal matrix come from one identity instance, which a draw that is not
+    // instanced reads as instance 0.
     glGenVertexArrays(1, &mergedVao_);
     glGenBuffers(1, &mergedVbo_);
     glGenBuffers(1, &mergedEbo_);
-    glBindVertexArray(mergedVao_);
-    glBindBuffer(GL_ARRAY_BUFFER, mergedVbo_);
+    state_.BindVertexArray(mergedVao_);
+    state_.BindArrayBuffer(mergedVbo_);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mergedEbo_);
     {
         const auto stride = static_cast<GLsizei>(sizeof(MergedVertex));
@@ -285,8 +303,32 @@ bool GlRenderer::Initialize() {
             glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, stride, at(offset));
         }
     }
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    {
+        const Instance identity{glm::mat4(1),
+                                {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1)},
+                                glm::vec4(1),
+                                glm::vec4(0)};
+        glGenBuffers(1, &identityBuffer_);
+        state_.BindArrayBuffer(identityBuffer_);
+        glBufferData(GL_ARRAY_BUFFER, sizeof identity, &identity, GL_STATIC_DRAW);
+        const auto stride = static_cast<GLsizei>(sizeof(Instance));
+        const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+        GLuint location = kFirstInstanceAttribute;
+        for (size_t column = 0; column < 4; ++column, ++location) {
+            glEnableVertexAttribArray(location);
+            glVertexAttribDivisor(location, 1);
+            glVertexAttribPointer(location, 4, GL_FLOAT, GL_FALSE, stride,
+                                  at(offsetof(Instance, model) + column * sizeof(glm::vec4)));
+        }
+        for (size_t column = 0; column < 3; ++column, ++location) {
+            glEnableVertexAttribArray(location);
+            glVertexAttribDivisor(location, 1);
+            glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, stride,
+                                  at(offsetof(Instance, normalMatrix) + column * sizeof(glm::vec3)));
+        }
+    }
+    // No pass masks colour.
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 
     litUniforms_ = {lit_.Uniform("uViewProjection"), lit_.Uniform("uToLight"), lit_.Uniform("uLightColor"),
                     lit_.Uniform("uAmbient"), lit_.Uniform("uEye")};
@@ -295,20 +337,23 @@ bool GlRenderer::Initialize() {
                         outline_.Uniform("uViewport"), outline_.Uniform("uPixels"),
                         outline_.Uniform("uColor")};
     unlitUniforms_ = {unlit_.Uniform("uMvp")};
+    skyUniforms_ = {sky_.Uniform("uMvp")};
 
-    unlit_.Use();
+    unlit_.Use(state_);
     glUniform1i(unlit_.Uniform("uTexture"), 0);
-    present_.Use();
+    sky_.Use(state_);
+    glUniform1i(sky_.Uniform("uTexture"), 0);
+    present_.Use(state_);
     glUniform1i(present_.Uniform("uTexture"), 0);
     std::array<GLint, GlQuadBatch::kTextureSlots> units{};
     for (size_t i = 0; i < units.size(); ++i)
         units[i] = static_cast<GLint>(i);
     for (size_t i = 0; i < kScreenSlots.size(); ++i) {
-        screenPrograms_[i].Use();
+        screenPrograms_[i].Use(state_);
         screenMvp_[i] = screenPrograms_[i].Uniform("uMvp");
         glUniform1iv(screenPrograms_[i].Uniform("uTextures"), kScreenSlots[i], units.data());
     }
-    lit_.Use();
+    lit_.Use(state_);
     glUniform1i(lit_.Uniform("uTexture"), 0);
     initialized_ = true;
     return true;
@@ -322,9 +367,6 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     meshDraws_ = 0;
     batch_.BeginFrame();
     const size_t batchDraws = batch_.draws();
-    // The window's framebuffer is not always 0 (a browser canvas, a test's own target).
-    GLint frameBuffer = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &frameBuffer);
     const glm::ivec2 frame{widthPx, heightPx};
     glm::ivec2 world = frame;
     if (std::isfinite(renderScale) && renderScale > 0.f && renderScale != 1.f)
@@ -333,23 +375,21 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     // Water that fades by scene depth needs the world in a target whose depth it can sample.
     const bool wantsDepth = camera && camera->depthTextureMode == DepthTextureMode::Depth;
     const bool offscreen = (world != frame || wantsDepth) && PrepareWorldTarget(world, frame);
+    offscreen_ = offscreen;
     if (offscreen)
-        glBindFramebuffer(GL_FRAMEBUFFER, WorldFramebuffer());
+        state_.BindFramebuffer(WorldFramebuffer());
     else
         world = frame;
     worldSize_ = world;
+    if (!offscreen) state_.BindFramebuffer(frameFramebuffer_);
 
-    glViewport(0, 0, world.x, world.y);
+    state_.Viewport(0, 0, world.x, world.y);
     viewportPx_ = world;
     // Only the target's used corner is cleared and drawn; the rest is never shown.
-    if (offscreen) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(0, 0, world.x, world.y);
-    } else {
-        glDisable(GL_SCISSOR_TEST);
-    }
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    state_.Enable(GL_SCISSOR_TEST, offscreen);
+    if (offscreen) state_.Scissor(0, 0, world.x, world.y);
+    state_.Enable(GL_BLEND, true);
+    state_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
     Clear(camera);
     DrawBackground(world.x, world.y);
@@ -363,9 +403,9 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     batch_.Flush();
     if (offscreen) {
         ResolveWorldTarget(GL_COLOR_BUFFER_BIT);
-        glDisable(GL_SCISSOR_TEST);
-        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(frameBuffer));
-        glViewport(0, 0, widthPx, heightPx);
+        state_.Enable(GL_SCISSOR_TEST, false);
+        state_.BindFramebuffer(frameFramebuffer_);
+        state_.Viewport(0, 0, widthPx, heightPx);
         viewportPx_ = frame;
         PresentWorldTarget(widthPx, heightPx);
     }
@@ -420,6 +460,8 @@ bool GlRenderer::PrepareWorldTarget(glm::ivec2 size, glm::ivec2 frame) {
     }
     if (complete) PrepareMultisampledTarget(capacity);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    // Made outside the mirror of the state.
+    state_.Forget();
     if (!complete) {
         ReleaseWorldTarget();
         return false;
@@ -467,15 +509,10 @@ void GlRenderer::PrepareMultisampledTarget(glm::ivec2 capacity) {
 
 void GlRenderer::ResolveWorldTarget(GLbitfield mask) {
     if (!target_.msaaFramebuffer) return;
-    GLint bound = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.msaaFramebuffer);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_.framebuffer);
+    state_.BindFramebuffers(target_.msaaFramebuffer, target_.framebuffer);
     const glm::ivec2 size = target_.size;
     // A multisampled source is resolved only into a rectangle of its own size and place.
     glBlitFramebuffer(0, 0, size.x, size.y, 0, 0, size.x, size.y, mask, GL_NEAREST);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
 
 void GlRenderer::ReleaseWorldTarget() {
@@ -488,30 +525,28 @@ void GlRenderer::ReleaseWorldTarget() {
     if (target_.depth) glDeleteTextures(1, &target_.depth);
     if (target_.color) glDeleteTextures(1, &target_.color);
     target_ = {};
+    state_.Forget();
 }
 
 void GlRenderer::PresentWorldTarget(int widthPx, int heightPx) {
     // The target's pixels replace the frame's, alpha and all, as a full-size world would have.
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    present_.Use();
+    state_.Enable(GL_BLEND, false);
+    state_.Enable(GL_DEPTH_TEST, false);
+    state_.Enable(GL_CULL_FACE, false);
+    present_.Use(state_);
     const auto w = static_cast<float>(widthPx), h = static_cast<float>(heightPx);
-    const glm::mat4 pixels = glm::ortho(0.f, w, 0.f, h, -1.f, 1.f);
-    glUniformMatrix4fv(presentUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(pixels));
+    present_.Set(presentUniforms_.mvp, glm::ortho(0.f, w, 0.f, h, -1.f, 1.f));
     const glm::vec2 texels(target_.capacity), used = glm::vec2(target_.size) / texels, half = 0.5f / texels;
-    glUniform4f(presentUniforms_.uvBounds, half.x, half.y, used.x - half.x, used.y - half.y);
+    present_.Set(presentUniforms_.uvBounds, glm::vec4(half.x, half.y, used.x - half.x, used.y - half.y));
     const glm::vec4 white(1);
     batch_.SetTexture(target_.color);
     batch_.AddQuad(V(glm::vec2(0, 0), {0, 0}, white), V(glm::vec2(w, 0), {used.x, 0}, white),
                    V(glm::vec2(w, h), used, white), V(glm::vec2(0, h), {0, used.y}, white));
     batch_.Flush();
-    glEnable(GL_BLEND);
 }
 
 void GlRenderer::Clear(const Camera* camera) {
-    glDepthMask(GL_TRUE);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    state_.DepthMask(true);
     const CameraClearFlags flags = camera ? camera->clearFlags : CameraClearFlags::SolidColor;
     const glm::vec4 background = camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1);
     glClearColor(background.r, background.g, background.b, background.a);
@@ -528,19 +563,19 @@ void GlRenderer::DrawBackground(int widthPx, int heightPx) {
     if (!background) return;
     // A two-colour vertical blend is what the quad's corner colours interpolate to, so the plain
     // tinted pipeline draws it.
-    glDisable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
+    // With the depth test off nothing writes depth, whatever the mask says.
+    state_.Enable(GL_DEPTH_TEST, false);
+    state_.Enable(GL_CULL_FACE, false);
+    state_.Enable(GL_BLEND, true);
+    state_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     DrawScreenQuad(widthPx, heightPx, whiteTexture_, background->bottomColor(), background->topColor());
-    glDepthMask(GL_TRUE);
 }
 
 void GlRenderer::DrawScreenQuad(int widthPx, int heightPx, GLuint texture, const glm::vec4& bottom,
                                 const glm::vec4& top) {
-    unlit_.Use();
+    sky_.Use(state_);
     const auto w = static_cast<float>(widthPx), h = static_cast<float>(heightPx);
-    const glm::mat4 pixels = glm::ortho(0.f, w, 0.f, h, -1.f, 1.f);
-    glUniformMatrix4fv(unlitUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(pixels));
+    sky_.Set(skyUniforms_.mvp, glm::ortho(0.f, w, 0.f, h, -1.f, 1.f));
     batch_.SetTexture(texture);
     batch_.AddQuad(V(glm::vec2(0, 0), {0, 0}, bottom), V(glm::vec2(w, 0), {1, 0}, bottom),
                    V(glm::vec2(w, h), {1, 1}, top), V(glm::vec2(0, h), {0, 1}, top));
@@ -563,7 +598,7 @@ void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjectio
             waterMeshes_.push_back(r);
             continue;
         }
-        const MeshBuffers& buffers = Buffers(*mesh);
+        MeshBuffers& buffers = Buffers(*mesh);
         if (buffers.indexCount == 0) continue;
         const glm::mat4& model = r->transform().localToWorldMatrix();
         const glm::mat3 linear(model);
@@ -606,47 +641,36 @@ void GlRenderer::DrawMeshes(const Camera& camera, const glm::mat4& viewProjectio
     UploadInstances();
     MergeSmallBatches(opaqueBatches);
 
-    lit_.Use();
-    glUniformMatrix4fv(litUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3fv(litUniforms_.toLight, 1, glm::value_ptr(-glm::normalize(lightDirection)));
-    glUniform3fv(litUniforms_.lightColor, 1, glm::value_ptr(lightColor));
-    glUniform3fv(litUniforms_.ambient, 1, glm::value_ptr(ambientColor));
-    glUniform3fv(litUniforms_.eye, 1, glm::value_ptr(camera.transform().position()));
+    // Every pass sets the state it draws with, and leaves it for the next to change as it needs.
+    lit_.Use(state_);
+    lit_.Set(litUniforms_.viewProjection, viewProjection);
+    lit_.Set(litUniforms_.toLight, -glm::normalize(lightDirection));
+    lit_.Set(litUniforms_.lightColor, lightColor);
+    lit_.Set(litUniforms_.ambient, ambientColor);
+    lit_.Set(litUniforms_.eye, camera.transform().position());
     viewProjection_ = viewProjection;
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
+    state_.Enable(GL_DEPTH_TEST, true);
+    state_.DepthFunc(GL_LEQUAL);
+    state_.Enable(GL_CULL_FACE, true);
+    state_.CullFace(GL_BACK);
+    state_.Enable(GL_BLEND, true);
+    state_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 
-    glDepthMask(GL_TRUE);
-    glActiveTexture(GL_TEXTURE0);
-    boundTexture_ = 0;
-    frontFace_ = 0;
+    state_.DepthMask(true);
     DrawMerged();
     for (size_t i = 0; i < opaqueBatches; ++i)
         if (!batches_[i].merged) DrawMeshBatch(batches_[i]);
-    glBindVertexArray(0);
     if (!lines.empty()) {
-        glDisable(GL_CULL_FACE);
+        state_.Enable(GL_CULL_FACE, false);
         DrawLines(camera, viewProjection, lines);
-        lit_.Use();
-        glEnable(GL_CULL_FACE);
     }
-    if (!waterMeshes_.empty()) {
-        DrawWater(camera, viewProjection);
-        lit_.Use();
-        glEnable(GL_CULL_FACE);
-    }
-    glDepthMask(GL_FALSE);
-    // The passes between bound textures of their own.
-    glActiveTexture(GL_TEXTURE0);
-    boundTexture_ = 0;
+    if (!waterMeshes_.empty()) DrawWater(camera, viewProjection);
+    if (batches_.size() == opaqueBatches) return;
+    state_.Enable(GL_DEPTH_TEST, true);
+    state_.DepthMask(false);
+    state_.Enable(GL_CULL_FACE, true);
     for (size_t i = opaqueBatches; i < batches_.size(); ++i)
         DrawMeshBatch(batches_[i]);
-    glBindVertexArray(0);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
 }
 
 void GlRenderer::AppendBatches(const std::vector<MeshItem>& items) {
@@ -665,14 +689,17 @@ void GlRenderer::AppendBatches(const std::vector<MeshItem>& items) {
 
 void GlRenderer::UploadInstances() {
     if (instances_.empty()) return;
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
     const size_t bytes = instances_.size() * sizeof(Instance);
+    const bool grown = bytes > instanceCapacity_;
+    if (!grown && Holds(heldInstances_, instances_)) return;
+    state_.BindArrayBuffer(instanceBuffer_);
     // The buffer only grows, so a steady frame re-specifies nothing and just streams its data.
-    if (bytes > instanceCapacity_) {
+    if (grown) {
         instanceCapacity_ = bytes * 2;
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instanceCapacity_), nullptr, GL_STREAM_DRAW);
     }
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), instances_.data());
+    heldInstances_ = instances_;
 }
 
 void GlRenderer::MergeSmallBatches(size_t opaqueBatches) {
@@ -710,53 +737,49 @@ void GlRenderer::MergeSmallBatches(size_t opaqueBatches) {
         mergedRuns_.back().indexCount = mergedIndices_.size() - mergedRuns_.back().firstIndex;
     }
     if (mergedRuns_.empty()) return;
-    glBindVertexArray(0);
-    glBindBuffer(GL_ARRAY_BUFFER, mergedVbo_);
+    // The props rarely move, so most frames find the merged geometry as it was.
     const size_t vertexBytes = mergedVertices_.size() * sizeof(MergedVertex);
-    if (vertexBytes > mergedVertexCapacity_) {
-        mergedVertexCapacity_ = vertexBytes * 2;
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedVertexCapacity_), nullptr,
-                     GL_STREAM_DRAW);
+    if (vertexBytes > mergedVertexCapacity_ || !Holds(heldMergedVertices_, mergedVertices_)) {
+        state_.BindArrayBuffer(mergedVbo_);
+        if (vertexBytes > mergedVertexCapacity_) {
+            mergedVertexCapacity_ = vertexBytes * 2;
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedVertexCapacity_), nullptr,
+                         GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), mergedVertices_.data());
+        heldMergedVertices_ = mergedVertices_;
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), mergedVertices_.data());
-    glBindVertexArray(mergedVao_);
     const size_t indexBytes = mergedIndices_.size() * sizeof(uint32_t);
-    if (indexBytes > mergedIndexCapacity_) {
-        mergedIndexCapacity_ = indexBytes * 2;
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedIndexCapacity_), nullptr,
-                     GL_STREAM_DRAW);
+    if (indexBytes > mergedIndexCapacity_ || !Holds(heldMergedIndices_, mergedIndices_)) {
+        // The index buffer is the vertex array's.
+        state_.BindVertexArray(mergedVao_);
+        if (indexBytes > mergedIndexCapacity_) {
+            mergedIndexCapacity_ = indexBytes * 2;
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedIndexCapacity_), nullptr,
+                         GL_STREAM_DRAW);
+        }
+        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes),
+                        mergedIndices_.data());
+        heldMergedIndices_ = mergedIndices_;
     }
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes), mergedIndices_.data());
-    glBindVertexArray(0);
 }
 
 void GlRenderer::DrawMerged() {
     if (mergedRuns_.empty()) return;
-    if (frontFace_ != GL_CCW) {
-        glFrontFace(GL_CCW);
-        frontFace_ = GL_CCW;
-    }
-    glBindVertexArray(mergedVao_);
-    // The identity model and normal matrix, as attribute values for the locations left off.
-    GLuint location = kFirstInstanceAttribute;
-    for (int column = 0; column < 4; ++column)
-        glVertexAttrib4f(location++, column == 0, column == 1, column == 2, column == 3);
-    for (int column = 0; column < 3; ++column)
-        glVertexAttrib3f(location++, column == 0, column == 1, column == 2);
+    lit_.Use(state_);
+    state_.FrontFace(GL_CCW);
+    state_.BindVertexArray(mergedVao_);
     for (const MergedRun& run : mergedRuns_) {
-        if (run.texture != boundTexture_) {
-            glBindTexture(GL_TEXTURE_2D, run.texture);
-            boundTexture_ = run.texture;
-        }
+        state_.BindTexture(0, run.texture);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(run.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(run.firstIndex * sizeof(uint32_t)));
         ++meshDraws_;
     }
-    glBindVertexArray(0);
 }
 
-void GlRenderer::PointInstancesAt(size_t first) {
-    glBindBuffer(GL_ARRAY_BUFFER, instanceBuffer_);
+void GlRenderer::PointInstancesAt(MeshBuffers& buffers, size_t first) {
+    buffers.instancesAt = first;
+    state_.BindArrayBuffer(instanceBuffer_);
     const auto stride = static_cast<GLsizei>(sizeof(Instance));
     const size_t base = first * sizeof(Instance);
     const auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
@@ -772,39 +795,27 @@ void GlRenderer::PointInstancesAt(size_t first) {
 }
 
 void GlRenderer::DrawMeshBatch(const MeshBatch& batch) {
-    const MeshBuffers& buffers = *batch.buffers;
-    const GLenum front = batch.mirrored ? GL_CW : GL_CCW;
-    if (front != frontFace_) {
-        glFrontFace(front);
-        frontFace_ = front;
-    }
-    if (batch.outline) {
-        DrawOutline(buffers, *batch.outline, instances_[batch.firstInstance].model);
-        lit_.Use();
-    }
-    glBindVertexArray(buffers.vao);
-    PointInstancesAt(batch.firstInstance);
-    if (batch.texture != boundTexture_) {
-        glBindTexture(GL_TEXTURE_2D, batch.texture);
-        boundTexture_ = batch.texture;
-    }
+    MeshBuffers& buffers = *batch.buffers;
+    state_.FrontFace(batch.mirrored ? GL_CW : GL_CCW);
+    if (batch.outline) DrawOutline(buffers, *batch.outline, instances_[batch.firstInstance].model);
+    lit_.Use(state_);
+    state_.BindVertexArray(buffers.vao);
+    if (buffers.instancesAt != batch.firstInstance) PointInstancesAt(buffers, batch.firstInstance);
+    state_.BindTexture(0, batch.texture);
     glDrawElementsInstanced(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr,
                             static_cast<GLsizei>(batch.instanceCount));
     ++meshDraws_;
 }
 
 void GlRenderer::DrawWater(const Camera& camera, const glm::mat4& viewProjection) {
-    GLint bound = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-    const bool inTarget = target_.framebuffer && static_cast<GLuint>(bound) == WorldFramebuffer();
     const bool withDepth =
-        inTarget && target_.waterFramebuffer && camera.depthTextureMode == DepthTextureMode::Depth;
+        offscreen_ && target_.waterFramebuffer && camera.depthTextureMode == DepthTextureMode::Depth;
     // Viewport and scissor belong to the context, so the water lands in the same corner. The
     // opaque depth is read from the texture, so a multisampled world hands its depth over first.
     if (withDepth) {
         ResolveWorldTarget(GL_DEPTH_BUFFER_BIT);
-        glBindFramebuffer(GL_FRAMEBUFFER,
-                          target_.msaaFramebuffer ? target_.msaaWaterFramebuffer : target_.waterFramebuffer);
+        state_.BindFramebuffer(target_.msaaFramebuffer ? target_.msaaWaterFramebuffer
+                                                       : target_.waterFramebuffer);
     }
     water_.Begin(camera, viewProjection, lightDirection, lightColor, Time::time(),
                  withDepth ? target_.depth : 0);
@@ -817,31 +828,29 @@ void GlRenderer::DrawWater(const Camera& camera, const glm::mat4& viewProjection
     }
     water_.End();
     // Back to the opaque depth for the sprites and particles; the water never wrote any.
-    if (withDepth) glBindFramebuffer(GL_FRAMEBUFFER, WorldFramebuffer());
+    if (withDepth) state_.BindFramebuffer(WorldFramebuffer());
 }
 
 void GlRenderer::DrawOutline(const MeshBuffers& buffers, const Material& material, const glm::mat4& model) {
-    outline_.Use();
-    glUniformMatrix4fv(outlineUniforms_.model, 1, GL_FALSE, glm::value_ptr(model));
-    glUniformMatrix4fv(outlineUniforms_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection_));
-    glUniform2f(outlineUniforms_.viewport, static_cast<float>(viewportPx_.x),
-                static_cast<float>(viewportPx_.y));
-    glUniform1f(outlineUniforms_.pixels, material.GetFloat(kOutlineWidth) *
-                                             static_cast<float>(viewportPx_.y) / kOutlineReferenceHeight);
-    glUniform4fv(outlineUniforms_.color, 1, glm::value_ptr(material.GetColor(kOutlineColor)));
+    outline_.Use(state_);
+    outline_.Set(outlineUniforms_.model, model);
+    outline_.Set(outlineUniforms_.viewProjection, viewProjection_);
+    outline_.Set(outlineUniforms_.viewport, glm::vec2(viewportPx_));
+    outline_.Set(outlineUniforms_.pixels, material.GetFloat(kOutlineWidth) *
+                                              static_cast<float>(viewportPx_.y) / kOutlineReferenceHeight);
+    outline_.Set(outlineUniforms_.color, material.GetColor(kOutlineColor));
     // Only the hull's far side is drawn, so the mesh drawn next covers all of it but the rim.
-    glCullFace(GL_FRONT);
-    glBindVertexArray(buffers.vao);
+    state_.CullFace(GL_FRONT);
+    state_.BindVertexArray(buffers.vao);
     glDrawElements(GL_TRIANGLES, buffers.indexCount, GL_UNSIGNED_INT, nullptr);
     ++meshDraws_;
-    glBindVertexArray(0);
-    glCullFace(GL_BACK);
+    state_.CullFace(GL_BACK);
 }
 
 void GlRenderer::DrawLines(const Camera& camera, const glm::mat4& viewProjection,
                            const std::vector<LineRenderer*>& lines) {
-    unlit_.Use();
-    glUniformMatrix4fv(unlitUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    unlit_.Use(state_);
+    unlit_.Set(unlitUniforms_.mvp, viewProjection);
     batch_.SetTexture(whiteTexture_);
     const glm::vec3 eye = camera.transform().position();
     const glm::vec3 cameraRight = glm::vec3(glm::inverse(camera.ViewMatrix())[0]);
@@ -893,10 +902,11 @@ void GlRenderer::DrawSpritesAndParticles(const Camera& camera, const glm::mat4& 
         return a.depth != b.depth ? a.depth > b.depth : a.sceneIndex < b.sceneIndex;
     });
 
-    unlit_.Use();
-    glUniformMatrix4fv(unlitUniforms_.mvp, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
+    unlit_.Use(state_);
+    unlit_.Set(unlitUniforms_.mvp, viewProjection);
+    state_.Enable(GL_DEPTH_TEST, true);
+    state_.DepthMask(false);
+    state_.Enable(GL_CULL_FACE, false);
 
     for (const Item& item : items) {
         if (item.sprite) {
@@ -931,7 +941,6 @@ void GlRenderer::DrawSpritesAndParticles(const Camera& camera, const glm::mat4& 
         }
     }
     batch_.Flush();
-    glDepthMask(GL_TRUE);
     meshDraws_ += particleBatch_.Draw(drawables.particles, view, viewProjection);
 }
 
@@ -940,19 +949,18 @@ void GlRenderer::DrawScreen(const ScreenDrawList& screen, int widthPx, int heigh
     // per vertex and the whole screen goes in a call or two; the world's full-frame passes keep a
     // program of one texture, whose fragments sample just that one.
     batch_.Flush();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    const glm::mat4 pixels =
+    state_.Enable(GL_DEPTH_TEST, false);
+    state_.Enable(GL_CULL_FACE, false);
+    state_.Enable(GL_BLEND, true);
+    state_.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    screenPixels_ =
         glm::ortho(0.f, static_cast<float>(widthPx), 0.f, static_cast<float>(heightPx), -1.f, 1.f);
-    for (size_t p = 0; p < kScreenSlots.size(); ++p) {
-        screenPrograms_[p].Use();
-        glUniformMatrix4fv(screenMvp_[p], 1, GL_FALSE, glm::value_ptr(pixels));
-    }
     batch_.SetTextureSlots(GlQuadBatch::kTextureSlots, [this](int used) {
         size_t p = 0;
         while (kScreenSlots[p] < used)
             ++p;
-        screenPrograms_[p].Use();
+        screenPrograms_[p].Use(state_);
+        screenPrograms_[p].Set(screenMvp_[p], screenPixels_);
     });
 
     const std::vector<ScreenDrawList::Vertex>& vertices = screen.vertices();
@@ -1053,7 +1061,7 @@ void GlRenderer::LayOutLines(const GlFontAtlas& atlas, float maxWidth) {
     }
 }
 
-const GlRenderer::MeshBuffers& GlRenderer::Buffers(const Mesh& mesh) {
+GlRenderer::MeshBuffers& GlRenderer::Buffers(const Mesh& mesh) {
     auto found = meshes_.find(&mesh);
     if (found != meshes_.end()) {
         if (found->second.owner.Get() == &mesh) return found->second;
@@ -1073,8 +1081,8 @@ const GlRenderer::MeshBuffers& GlRenderer::Buffers(const Mesh& mesh) {
     glGenVertexArrays(1, &b.vao);
     glGenBuffers(1, &b.vbo);
     glGenBuffers(1, &b.ebo);
-    glBindVertexArray(b.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    state_.BindVertexArray(b.vao);
+    state_.BindArrayBuffer(b.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
                  GL_STATIC_DRAW);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.ebo);
@@ -1091,8 +1099,7 @@ const GlRenderer::MeshBuffers& GlRenderer::Buffers(const Mesh& mesh) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
-    PointInstancesAt(0);
-    glBindVertexArray(0);
+    PointInstancesAt(b, 0);
     b.indexCount = static_cast<GLsizei>(mesh.triangles.size());
     b.order = meshUploads_++;
     const_cast<Mesh&>(mesh).gpuHandle = b.vao;
@@ -1104,6 +1111,7 @@ void GlRenderer::DeleteBuffers(MeshBuffers& buffers) {
     glDeleteVertexArrays(1, &buffers.vao);
     glDeleteBuffers(1, &buffers.vbo);
     glDeleteBuffers(1, &buffers.ebo);
+    state_.Forget();
 }
 
 void GlRenderer::ReleaseDeadMeshes() {
@@ -1147,6 +1155,7 @@ void GlRenderer::ReleaseDeadTextures() {
         }
         glDeleteTextures(1, &it->first);
         it = textures_.erase(it);
+        state_.Forget();
     }
 }
 
@@ -1160,6 +1169,8 @@ const GlFontAtlas* GlRenderer::Atlas(std::string_view font, float pixelSize) {
     if (!atlas && name != kFallbackFont)
         atlas =
             GlFontAtlas::Bake(std::string(kFontFolder) + kFallbackFont + ".ttf", static_cast<float>(bake));
+    // The bake bound its texture outside the mirror.
+    state_.Forget();
     fonts_.push_back({name, bake, std::move(atlas)});
     return fonts_.back().atlas.get();
 }
@@ -1167,7 +1178,7 @@ const GlFontAtlas* GlRenderer::Atlas(std::string_view font, float pixelSize) {
 GLuint GlRenderer::MakeTexture(int width, int height, const uint8_t* rgba, bool smooth) {
     GLuint handle = 0;
     glGenTextures(1, &handle);
-    glBindTexture(GL_TEXTURE_2D, handle);
+    state_.BindTexture(0, handle);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     if (smooth) glGenerateMipmap(GL_TEXTURE_2D);

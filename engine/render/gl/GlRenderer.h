@@ -22,6 +22,7 @@
 #include "engine/render/gl/GlParticleBatch.h"
 #include "engine/render/gl/GlProgram.h"
 #include "engine/render/gl/GlQuadBatch.h"
+#include "engine/render/gl/GlState.h"
 #include "engine/render/gl/GlWaterPass.h"
 
 namespace Engine {
@@ -82,6 +83,10 @@ private:
         uint32_t order = 0;
         // The mesh uploaded: a model's meshes can be freed, and a new one made at the same address.
         Ref<Mesh> owner;
+        // The instance its vertex array's per-instance attributes point at. A steady frame puts a
+        // mesh's batch at the same place in the instance buffer, so they are pointed again only
+        // when it moves.
+        size_t instancesAt = 0;
     };
 
     // What one lit mesh draw needs of its renderer, read by the instanced lit shader per instance.
@@ -94,7 +99,7 @@ private:
     };
     // A lit mesh of this frame, sorted before it is drawn.
     struct MeshItem {
-        const MeshBuffers* buffers;
+        MeshBuffers* buffers;
         GLuint texture;
         bool mirrored;
         // The material, when it asks for an outline.
@@ -106,7 +111,7 @@ private:
     };
     // Neighbouring items of one mesh, texture and winding, drawn in one instanced call.
     struct MeshBatch {
-        const MeshBuffers* buffers;
+        MeshBuffers* buffers;
         GLuint texture;
         bool mirrored;
         const Material* outline;
@@ -187,7 +192,8 @@ private:
     GLuint WorldFramebuffer() const {
         return target_.msaaFramebuffer ? target_.msaaFramebuffer : target_.framebuffer;
     }
-    // Resolves the multisampled world's `mask` (colour or depth) into the target's textures.
+    // Resolves the multisampled world's `mask` (colour or depth) into the target's textures. Leaves
+    // the target's framebuffers bound: the caller binds the one it draws into next.
     void ResolveWorldTarget(GLbitfield mask);
     // The world target's used corner stretched over the whole frame bound now.
     void PresentWorldTarget(int widthPx, int heightPx);
@@ -213,8 +219,8 @@ private:
     // copies of one mesh, which instancing serves.
     void MergeSmallBatches(size_t opaqueBatches);
     void DrawMerged();
-    // Points the bound mesh's per-instance attributes at instance `first` of the buffer.
-    void PointInstancesAt(size_t first);
+    // Points the per-instance attributes of `buffers`' vertex array, bound now, at instance `first`.
+    void PointInstancesAt(MeshBuffers& buffers, size_t first);
     void DrawMeshBatch(const MeshBatch& batch);
     // The outline of a material whose "_OutlineWidth" is above 0: the mesh's back faces pushed out
     // on screen by that width, drawn before the mesh so only the rim beyond its edge shows.
@@ -232,21 +238,24 @@ private:
     // between words; a word wider than that alone keeps a line of its own rather than being cut.
     void LayOutLines(const GlFontAtlas& atlas, float maxWidth);
 
-    const MeshBuffers& Buffers(const Mesh& mesh);
+    MeshBuffers& Buffers(const Mesh& mesh);
     // The GL texture for `texture`, uploaded the first time it is asked for; white for none.
     GLuint TextureFor(Texture2D* texture);
     // Forgets uploads whose texture has been destroyed, so their GL textures go too.
     void ReleaseDeadTextures();
     // Forgets the buffers of meshes that have been destroyed.
     void ReleaseDeadMeshes();
-    static void DeleteBuffers(MeshBuffers& buffers);
+    void DeleteBuffers(MeshBuffers& buffers);
     // The bake nearest `pixelSize` for the font, made on first use; null if the font is missing.
     const GlFontAtlas* Atlas(std::string_view font, float pixelSize);
 
-    static GLuint MakeTexture(int width, int height, const uint8_t* rgba, bool smooth);
+    GLuint MakeTexture(int width, int height, const uint8_t* rgba, bool smooth);
 
+    // Every pass binds and switches through it; declared first, as the batches keep it.
+    GlState state_;
     GlProgram lit_;
     GlProgram unlit_;
+    GlProgram sky_;
     GlProgram outline_;
     GlProgram present_;
     // The screen's programs of 1, 2, 4 and 8 texture slots, and where each takes its matrix.
@@ -256,6 +265,7 @@ private:
     PresentUniforms presentUniforms_;
     OutlineUniforms outlineUniforms_;
     UnlitUniforms unlitUniforms_;
+    UnlitUniforms skyUniforms_;
     GlQuadBatch batch_;
     GlParticleBatch particleBatch_;
     GlWaterPass water_;
@@ -265,12 +275,18 @@ private:
     GLuint mergedVao_ = 0;
     GLuint mergedVbo_ = 0;
     GLuint mergedEbo_ = 0;
+    GLuint identityBuffer_ = 0;
     size_t mergedVertexCapacity_ = 0;
     size_t mergedIndexCapacity_ = 0;
     uint32_t meshUploads_ = 0;
-    // What the mesh batches last bound, so a run of one texture or winding binds it once.
-    GLuint boundTexture_ = 0;
-    GLenum frontFace_ = 0;
+    // The framebuffer bound when the renderer was made, which the frame goes to: the window's is
+    // not always 0 (a browser canvas, a test's own target). Read once, as a query of GL state
+    // waits for the driver (and in the browser crosses into JavaScript) every time.
+    GLuint frameFramebuffer_ = 0;
+    // Whether this frame's world is drawn into the world target.
+    bool offscreen_ = false;
+    // The screen's pixel matrix, for the screen programs as the batch puts them in place.
+    glm::mat4 screenPixels_{1};
     bool initialized_ = false;
     std::string lastError_;
     glm::ivec2 viewportPx_{0};
@@ -297,6 +313,10 @@ private:
     std::vector<Instance> instances_;
     std::vector<MergedVertex> mergedVertices_;
     std::vector<uint32_t> mergedIndices_;
+    // What the instance and merged buffers hold: a frame where nothing moved uploads none of them.
+    std::vector<Instance> heldInstances_;
+    std::vector<MergedVertex> heldMergedVertices_;
+    std::vector<uint32_t> heldMergedIndices_;
     std::vector<MergedRun> mergedRuns_;
     std::vector<MeshRenderer*> waterMeshes_;
     struct LineSpan {

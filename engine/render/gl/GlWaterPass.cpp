@@ -113,7 +113,8 @@ const std::string kDepthDistance = "_DepthDistance";
 
 bool GlWaterPass::IsWater(const Material* material) { return material && material->shader() == kShader; }
 
-bool GlWaterPass::Initialize(const std::string& header, std::string& error) {
+bool GlWaterPass::Initialize(GlState& state, const std::string& header, std::string& error) {
+    state_ = &state;
     if (!program_.Build(header, kVertex, kFragment, {"aPosition", "aNormal", "aUv"}, error)) return false;
     const GlProgram& p = program_;
     u_ = {p.Uniform("uModel"),        p.Uniform("uViewProjection"), p.Uniform("uDepth"),
@@ -123,7 +124,7 @@ bool GlWaterPass::Initialize(const std::string& header, std::string& error) {
           p.Uniform("uEdge"),         p.Uniform("uHorizon"),        p.Uniform("uWaveSpeed"),
           p.Uniform("uWaveScale"),    p.Uniform("uWaveStrength"),   p.Uniform("uEdgeWidth"),
           p.Uniform("uDepthDistance")};
-    program_.Use();
+    program_.Use(state);
     // Unit 1, so the unit the other programs draw with keeps its binding.
     glUniform1i(u_.depth, 1);
     return true;
@@ -132,53 +133,45 @@ bool GlWaterPass::Initialize(const std::string& header, std::string& error) {
 void GlWaterPass::Begin(const Camera& camera, const glm::mat4& viewProjection,
                         const glm::vec3& lightDirection, const glm::vec3& lightColor, float time,
                         GLuint sceneDepth) {
-    program_.Use();
-    glUniformMatrix4fv(u_.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform2f(u_.clip, camera.nearClipPlane, camera.farClipPlane);
-    glUniform1f(u_.orthographic, camera.orthographic ? 1.f : 0.f);
-    glUniform1f(u_.hasDepth, sceneDepth ? 1.f : 0.f);
-    glUniform3fv(u_.eye, 1, glm::value_ptr(camera.transform().position()));
-    glUniform3fv(u_.toLight, 1, glm::value_ptr(-glm::normalize(lightDirection)));
-    glUniform3fv(u_.lightColor, 1, glm::value_ptr(lightColor));
-    glUniform1f(u_.time, time);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, sceneDepth);
-    glActiveTexture(GL_TEXTURE0);
+    GlState& state = *state_;
+    program_.Use(state);
+    program_.Set(u_.viewProjection, viewProjection);
+    program_.Set(u_.clip, glm::vec2(camera.nearClipPlane, camera.farClipPlane));
+    program_.Set(u_.orthographic, camera.orthographic ? 1.f : 0.f);
+    program_.Set(u_.hasDepth, sceneDepth ? 1.f : 0.f);
+    program_.Set(u_.eye, camera.transform().position());
+    program_.Set(u_.toLight, -glm::normalize(lightDirection));
+    program_.Set(u_.lightColor, lightColor);
+    program_.Set(u_.time, time);
+    state.BindTexture(1, sceneDepth);
     // Hidden behind what stands above it (by the shader's own test where it reads the scene's
     // depth), blended over what lies under it, and leaving the depth to the opaque things so the
     // particles and see-through meshes after it still meet them.
-    if (sceneDepth)
-        glDisable(GL_DEPTH_TEST);
-    else
-        glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_FALSE);
-    glDisable(GL_CULL_FACE);
+    state.Enable(GL_DEPTH_TEST, !sceneDepth);
+    state.DepthMask(false);
+    state.Enable(GL_CULL_FACE, false);
+    state.Enable(GL_BLEND, true);
+    state.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void GlWaterPass::Draw(GLuint vao, GLsizei indexCount, const glm::mat4& model, const Material& m) {
-    glUniformMatrix4fv(u_.model, 1, GL_FALSE, glm::value_ptr(model));
-    glUniform4fv(u_.shallow, 1, glm::value_ptr(m.GetColor(kShallowColor)));
-    glUniform4fv(u_.deep, 1, glm::value_ptr(m.GetColor(kDeepColor)));
-    glUniform4fv(u_.edge, 1, glm::value_ptr(m.GetColor(kEdgeColor)));
-    glUniform4fv(u_.horizon, 1,
-                 glm::value_ptr(m.HasProperty(kHorizonColor) ? m.GetColor(kHorizonColor) : glm::vec4(0)));
-    glUniform1f(u_.waveSpeed, m.GetFloat(kWaveSpeed));
-    glUniform1f(u_.waveScale, m.GetFloat(kWaveScale));
-    glUniform1f(u_.waveStrength, m.GetFloat(kWaveStrength));
-    glUniform1f(u_.edgeWidth, m.GetFloat(kEdgeWidth));
-    glUniform1f(u_.depthDistance, m.HasProperty(kDepthDistance) ? m.GetFloat(kDepthDistance) : 1.f);
-    glBindVertexArray(vao);
+    program_.Set(u_.model, model);
+    program_.Set(u_.shallow, m.GetColor(kShallowColor));
+    program_.Set(u_.deep, m.GetColor(kDeepColor));
+    program_.Set(u_.edge, m.GetColor(kEdgeColor));
+    program_.Set(u_.horizon, m.HasProperty(kHorizonColor) ? m.GetColor(kHorizonColor) : glm::vec4(0));
+    program_.Set(u_.waveSpeed, m.GetFloat(kWaveSpeed));
+    program_.Set(u_.waveScale, m.GetFloat(kWaveScale));
+    program_.Set(u_.waveStrength, m.GetFloat(kWaveStrength));
+    program_.Set(u_.edgeWidth, m.GetFloat(kEdgeWidth));
+    program_.Set(u_.depthDistance, m.HasProperty(kDepthDistance) ? m.GetFloat(kDepthDistance) : 1.f);
+    state_->BindVertexArray(vao);
     glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
-    glBindVertexArray(0);
 }
 
 void GlWaterPass::End() {
     // Unbound, so no later draw into the target it is attached to samples it.
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
+    state_->BindTexture(1, 0);
 }
 
 } // namespace Engine

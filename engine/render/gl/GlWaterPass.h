@@ -3,6 +3,7 @@
 
 #include "engine/render/gl/GlApi.h"
 #include "engine/render/gl/GlProgram.h"
+#include "engine/render/gl/GlState.h"
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
@@ -33,8 +34,9 @@ public:
     static constexpr const char* kShader = "Water";
     static bool IsWater(const Material* material);
 
-    // Needs a current context; false with `error` set when the shader does not build.
-    bool Initialize(const std::string& header, std::string& error);
+    // Needs a current context; false with `error` set when the shader does not build. Binds
+    // through `state`, which must outlive the pass.
+    bool Initialize(GlState& state, const std::string& header, std::string& error);
 
     // Sets up the program for this frame's water; `time` drives the waves. With `sceneDepth`, the
     // opaque depth as a texture whose texels match the pixels drawn, the water must go to a target
@@ -44,10 +46,11 @@ public:
                const glm::vec3& lightColor, float time, GLuint sceneDepth);
     // One water mesh, its buffers as the renderer uploaded them.
     void Draw(GLuint vao, GLsizei indexCount, const glm::mat4& model, const Material& material);
-    // Back to the depth state the renderer keeps.
+    // Unbinds the scene's depth.
     void End();
 
 private:
+    GlState* state_ = nullptr;
     GlProgram program_;
     struct Uniforms {
         GLint model = -1, viewProjection = -1, depth = -1, clip = -1, orthographic = -1, hasDepth = -1,
