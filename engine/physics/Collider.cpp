@@ -38,7 +38,8 @@ void Collider::ShapeChanged() {
 Bounds Collider::bounds() const {
     // A body's parts find their places in its shape only when the world is next brought up to date.
     if (world_) world_->Flush();
-    if (!shape_) {
+    // A collider out of the world may keep its last shape, but has no bounds of it.
+    if (!shape_ || !world_) {
         glm::vec3 p = transform().TransformPoint(center_);
         return {p, glm::vec3(0)};
     }

@@ -125,8 +125,10 @@ void PhysicsWorld::MakeRoomForBodies() {
 void PhysicsWorld::MakeRoomForSearches() {
     // A walk down a broadphase tree holds at most one node per level and two more, and a tree is
     // never deeper than it has objects (a pool's copies waiting on one spot make a deep one).
-    MakeRoomFor(impl_->stack, colliders_.size() + parkedColliders_.size() + bodies_.size() +
-                                  parkedBodies_.size() + ropes_.size() + 2);
+    const size_t objects =
+        colliders_.size() + parkedColliders_.size() + bodies_.size() + parkedBodies_.size() + ropes_.size();
+    MakeRoomFor(impl_->stack, objects + 2);
+    impl_->world.MakeRoomForObjects(objects, bodies_.size() + parkedBodies_.size());
 }
 
 void PhysicsWorld::AddCollider(Collider* c) {
@@ -160,7 +162,8 @@ void PhysicsWorld::DropCollider(Collider* c) {
     if (c->isTrigger_) --triggerCount_;
     Undirty(c);
     c->StopWatching();
-    c->shape_.reset();
+    // The shape stays with the collider, unused, and is built again in its place if it comes back
+    // (a coin's collider is switched off as it is caught and on as it is laid again).
     Collider* last = colliders_.back();
     colliders_[c->slot_] = last;
     last->slot_ = c->slot_;

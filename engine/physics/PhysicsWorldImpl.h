@@ -4,6 +4,7 @@
 #include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
 
 #include "engine/physics/BulletDeleter.h"
+#include "engine/physics/ContactSolver.h"
 #include "engine/physics/CrowdBroadphase.h"
 #include "engine/physics/LayerFilter.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -20,7 +21,7 @@ struct PhysicsWorld::Impl {
     btCollisionDispatcher dispatcher{&config};
     LayerFilter filter;
     CrowdBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
+    ContactSolver solver;
     RopeSolver softSolver;
     btEmptyShape emptyShape;
     SteppedWorld world{&dispatcher, &broadphase, &solver, &config, &softSolver};

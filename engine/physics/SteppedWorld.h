@@ -1,8 +1,11 @@
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <BulletSoftBody/btSoftBodySolvers.h>
 #include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
 
@@ -30,6 +33,24 @@ public:
     std::vector<btRigidBody*> awake;
     // How many objects were parked so far, to spread their boxes.
     uint32_t shelved = 0;
+
+    // Room, in doublings, for every object and body registered (parked ones too) in the lists the
+    // library keeps of them: a pooled coin put back, or one laid mid-round, then grows none of
+    // them. The islands' union-find is sized to each step's objects exactly, so it grew with every
+    // object laid; between steps its contents mean nothing, as each step fills it anew.
+    void MakeRoomForObjects(size_t objects, size_t bodies) {
+        if (objects > objectRoom) {
+            objectRoom = std::max(objects, 2 * objectRoom);
+            getSimulationIslandManager()->getUnionFind().allocate(static_cast<int>(objectRoom));
+            m_collisionObjects.reserve(static_cast<int>(objectRoom));
+        }
+        if (bodies > bodyRoom) {
+            bodyRoom = std::max(bodies, 2 * bodyRoom);
+            m_nonStaticRigidBodies.reserve(static_cast<int>(bodyRoom));
+        }
+    }
+    size_t objectRoom = 0;
+    size_t bodyRoom = 0;
 
     // A resting body has no speed to damp or integrate (the library zeroes it as the body falls
     // asleep); only moving ones are predicted, then the ropes as the library does.

@@ -153,6 +153,27 @@ TEST_F(PhysicsTest, ABodyScaledAgainAndAgainRestsOnItsNewestSize) {
     }
 }
 
+// A collider switched off keeps its shape for when it comes back, but has no bounds and meets
+// nothing meanwhile; switched on, it is the size it is then.
+TEST_F(PhysicsTest, AColliderSwitchedOffAndOnIsGoneMeanwhileAndItsSizeOnceBack) {
+    Floor();
+    Rigidbody* rb = nullptr;
+    GameObject* box = Body<BoxCollider>("Box", {0, 0.5f, 0}, &rb);
+    rt->RunFor(1.f);
+    auto* collider = box->GetComponent<BoxCollider>();
+    collider->SetEnabled(false);
+    EXPECT_EQ(collider->bounds().size, glm::vec3(0));
+    rt->RunFor(1.f);
+    EXPECT_LT(rb->position().y, -1.f) << "it falls through the floor";
+    collider->SetSize({2, 2, 2});
+    box->transform().SetPosition({0, 3, 0});
+    rb->SetVelocity(glm::vec3(0));
+    collider->SetEnabled(true);
+    rt->RunFor(3.f);
+    EXPECT_NEAR(rb->position().y, 1.f, 0.03f);
+    EXPECT_NEAR(collider->bounds().size.y, 2.f, 0.05f);
+}
+
 TEST_F(PhysicsTest, TriggersFireOncePerEntryOnBothSides) {
     auto* zone = GameObject::Create("Zone");
     zone->AddComponent<BoxCollider>()->SetIsTrigger(true);
