@@ -33,6 +33,13 @@ public:
         // The texture slot; set by the batch.
         float slot = 0;
     };
+    // A vertex at a point of the world, or of the screen in pixels.
+    static Vertex At(const glm::vec3& position, glm::vec2 uv, const glm::vec4& color) {
+        return {position, uv, color};
+    }
+    static Vertex At(glm::vec2 position, glm::vec2 uv, const glm::vec4& color) {
+        return {glm::vec3(position, 0), uv, color};
+    }
 
     GlQuadBatch() = default;
     ~GlQuadBatch();
