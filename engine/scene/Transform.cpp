@@ -54,6 +54,7 @@ void Transform::NotifyLayerChanged() {
 
 void Transform::MarkDirty() {
     dirty_ = true;
+    inverseDirty_ = true;
     ++version_;
     for (Watcher* w = watchers_; w; w = w->next_)
         w->TransformChanged();
@@ -103,7 +104,7 @@ glm::vec3 Transform::lossyScale() const {
 }
 
 void Transform::SetPosition(const glm::vec3& p) {
-    SetLocalPosition(parent_ ? glm::vec3(glm::inverse(parent_->localToWorldMatrix()) * glm::vec4(p, 1)) : p);
+    SetLocalPosition(parent_ ? glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1)) : p);
 }
 void Transform::SetRotation(const glm::quat& q) {
     SetLocalRotation(parent_ ? glm::inverse(parent_->rotation()) * q : q);
@@ -111,7 +112,7 @@ void Transform::SetRotation(const glm::quat& q) {
 void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
     // One change, so the subtree and its watchers hear of it once.
     if (parent_) {
-        localPosition_ = glm::vec3(glm::inverse(parent_->localToWorldMatrix()) * glm::vec4(p, 1));
+        localPosition_ = glm::vec3(parent_->worldToLocalMatrix() * glm::vec4(p, 1));
         localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * q);
     } else {
         localPosition_ = p;
@@ -133,7 +134,13 @@ const glm::mat4& Transform::localToWorldMatrix() const {
     UpdateWorld();
     return world_;
 }
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+const glm::mat4& Transform::worldToLocalMatrix() const {
+    if (inverseDirty_) {
+        inverse_ = glm::inverse(localToWorldMatrix());
+        inverseDirty_ = false;
+    }
+    return inverse_;
+}
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
     return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1));
 }
@@ -260,8 +267,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
 
     if (worldPositionStays) {
         if (newParent) {
-            localPosition_ =
-                glm::vec3(glm::inverse(newParent->localToWorldMatrix()) * glm::vec4(worldPos, 1));
+            localPosition_ = glm::vec3(newParent->worldToLocalMatrix() * glm::vec4(worldPos, 1));
             localRotation_ = glm::normalize(glm::inverse(newParent->rotation()) * worldRot);
             glm::vec3 ps = newParent->lossyScale();
             localScale_ = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,

@@ -76,7 +76,7 @@ public:
     glm::vec3 up() const;
 
     const glm::mat4& localToWorldMatrix() const;
-    glm::mat4 worldToLocalMatrix() const;
+    const glm::mat4& worldToLocalMatrix() const;
     glm::vec3 TransformPoint(const glm::vec3& p) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
     glm::vec3 TransformDirection(const glm::vec3& d) const;
@@ -123,6 +123,10 @@ private:
     mutable glm::mat4 world_{1};
     mutable glm::quat worldRotation_{1, 0, 0, 0};
     mutable bool dirty_ = true;
+    // The inverse of world_, made when first asked for after a change: bodies under a parent that
+    // stays put have their poses written back through it at every step.
+    mutable glm::mat4 inverse_{1};
+    mutable bool inverseDirty_ = true;
     uint64_t version_ = 0;
     Watcher* watchers_ = nullptr;
 };
