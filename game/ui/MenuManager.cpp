@@ -1,5 +1,6 @@
 #include "game/ui/MenuManager.h"
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -57,7 +58,8 @@ void MenuManager::StartPanelActive() {
 
 void MenuManager::LevelLoaded(Events::EventArgs*) {
     StartPanelActive();
-    int level = Engine::Preferences::GetInt("Level", 0);
+    // Counted wide: the stored level may be the last one an int holds.
+    const int64_t level = Engine::Preferences::GetInt("Level", 0);
     if (auto* text = gamePanel->LevelText()) text->text = std::to_string(level + 1);
     if (auto* text = gamePanel->NextLevelText()) text->text = std::to_string(level + 2);
 }

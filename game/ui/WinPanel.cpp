@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "engine/core/Time.h"
@@ -36,7 +38,10 @@ void WinPanel::OnEarned(Events::EventArgs* args) {
     // The money is currency 0; other currencies have panels of their own.
     if (auto* money = dynamic_cast<Events::CurrencyArgs*>(args);
         money && money->currencyId == Currencies::MoneyCurrencyId)
-        levelEarnings += money->changeAmount;
+        // The sum stops at the ends of the range, as the wallet does, rather than wrapping.
+        levelEarnings = static_cast<int>(std::clamp<int64_t>(int64_t{levelEarnings} + money->changeAmount,
+                                                             std::numeric_limits<int>::min(),
+                                                             std::numeric_limits<int>::max()));
 }
 
 void WinPanel::Appear(Events::EventArgs* eventArgs) {

@@ -165,6 +165,9 @@ TEST(BadData, TotalsPastTheirBoundsEndStartUpNamingTheFile) {
 // fails, and the teardown that follows must not abort on memory of its own (the run once ended in
 // `terminate` from the runtime's destructor), so the run ends with the file named and exit 1.
 TEST(BadData, RunningOutOfMemoryAtStartUpEndsWithTheMessageAndExitOne) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer reserves more address space than the limit lets the program have";
+#endif
     nlohmann::json pools = {{"type", "ScriptablePooling"}, {"poolObjects", nlohmann::json::array()}};
     for (const char* name : {"Currency", "WaterSplash", "Coin"})
         pools["poolObjects"].push_back({{"objectPrefab", "Prefabs/Gameplay/Coin.prefab.json"},
