@@ -62,9 +62,15 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     state_.Enable(GL_SCISSOR_TEST, offscreen_);
     if (offscreen_) state_.Scissor(0, 0, world.x, world.y);
 
-    Clear(camera);
-    sky_.Draw(world.x, world.y);
+    // A sky that covers everything is drawn under the multisampled world once it is resolved
+    // rather than first into it, which would have every pixel of it stored four times over;
+    // blending makes the two the same picture.
     RendererRegistry* registry = RendererRegistry::Current();
+    const bool skyUnder = camera && registry && offscreen_ && target_.multisampling() && sky_.opaque() &&
+                          (camera->clearFlags == CameraClearFlags::SolidColor ||
+                           camera->clearFlags == CameraClearFlags::Skybox);
+    Clear(camera, skyUnder);
+    if (!skyUnder) sky_.Draw(world.x, world.y);
     if (camera && registry) {
         const RendererRegistry::Drawables& drawables = registry->InSceneOrder();
         const glm::mat4 view = camera->ViewMatrix();
@@ -74,6 +80,11 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
         meshes_.Prepare(*camera, drawables.meshes, waterMeshes_);
         meshes_.DrawOpaque(*camera, viewProjection, world, lightDirection, lightColor, ambientColor);
         if (!drawables.lines.empty()) unlit_.DrawLines(*camera, viewProjection, drawables.lines);
+        if (offscreen_) {
+            target_.Resolve();
+            state_.BindFramebuffer(target_.framebuffer());
+        }
+        if (skyUnder) sky_.Draw(world.x, world.y, true);
         if (!waterMeshes_.empty()) DrawWater(*camera, viewProjection);
         meshes_.DrawTransparent();
         drawCalls_ += meshes_.draws();
@@ -83,7 +94,7 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     }
     batch_.Flush();
     if (offscreen_) {
-        target_.Resolve(GL_COLOR_BUFFER_BIT);
+        target_.Resolve();
         state_.Enable(GL_SCISSOR_TEST, false);
         state_.BindFramebuffer(frameFramebuffer_);
         state_.Viewport(0, 0, widthPx, heightPx);
@@ -94,10 +105,12 @@ void GlRenderer::RenderFrame(int widthPx, int heightPx, const ScreenDrawList& sc
     frameCpuSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
-void GlRenderer::Clear(const Camera* camera) {
+void GlRenderer::Clear(const Camera* camera, bool toNothing) {
     state_.DepthMask(true);
     const CameraClearFlags flags = camera ? camera->clearFlags : CameraClearFlags::SolidColor;
-    const glm::vec4 background = camera ? camera->backgroundColor : glm::vec4(0, 0, 0, 1);
+    const glm::vec4 background = toNothing ? glm::vec4(0)
+                                 : camera  ? camera->backgroundColor
+                                           : glm::vec4(0, 0, 0, 1);
     glClearColor(background.r, background.g, background.b, background.a);
     switch (flags) {
     case CameraClearFlags::Skybox:
@@ -111,11 +124,8 @@ void GlRenderer::DrawWater(const Camera& camera, const glm::mat4& viewProjection
     const bool withDepth =
         offscreen_ && target_.waterFramebuffer() && camera.depthTextureMode == DepthTextureMode::Depth;
     // Viewport and scissor belong to the context, so the water lands in the same corner. The
-    // opaque depth is read from the texture, so a multisampled world hands its depth over first.
-    if (withDepth) {
-        target_.Resolve(GL_DEPTH_BUFFER_BIT);
-        state_.BindFramebuffer(target_.waterFramebuffer());
-    }
+    // opaque depth is read from the texture, which the world target's resolve has filled.
+    if (withDepth) state_.BindFramebuffer(target_.waterFramebuffer());
     water_.Begin(camera, viewProjection, lightDirection, lightColor, Time::time(),
                  withDepth ? target_.depthTexture() : 0);
     for (const MeshRenderer* r : waterMeshes_) {

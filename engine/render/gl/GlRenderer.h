@@ -68,7 +68,8 @@ public:
     glm::vec3 ambientColor{0.45f};
 
 private:
-    void Clear(const Camera* camera);
+    // The camera's clear; with `toNothing`, the colour to 0, alpha and all.
+    void Clear(const Camera* camera, bool toNothing);
     // The meshes of "Water" material after the opaque ones, reading the opaque depth from the
     // world target's depth texture when the world is drawn off screen and the camera asks for it.
     void DrawWater(const Camera& camera, const glm::mat4& viewProjection);

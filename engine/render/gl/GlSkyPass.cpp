@@ -19,7 +19,12 @@ bool GlSkyPass::Initialize(GlState& state, GlQuadBatch& batch, GLuint white, con
     return true;
 }
 
-void GlSkyPass::Draw(int widthPx, int heightPx) {
+bool GlSkyPass::opaque() const {
+    const GradientBackground* background = GradientBackground::Current();
+    return background && background->bottomColor().a >= 1.f && background->topColor().a >= 1.f;
+}
+
+void GlSkyPass::Draw(int widthPx, int heightPx, bool under) {
     const GradientBackground* background = GradientBackground::Current();
     if (!background) return;
     // With the depth test off nothing writes depth, whatever the mask says.
@@ -27,7 +32,10 @@ void GlSkyPass::Draw(int widthPx, int heightPx) {
     state.Enable(GL_DEPTH_TEST, false);
     state.Enable(GL_CULL_FACE, false);
     state.Enable(GL_BLEND, true);
-    state.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (under)
+        state.BlendFunc(GL_ONE_MINUS_DST_ALPHA, GL_ONE, GL_ONE_MINUS_DST_ALPHA, GL_ONE);
+    else
+        state.BlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     program_.Use(state);
     const auto w = static_cast<float>(widthPx), h = static_cast<float>(heightPx);
     program_.Set(mvp_, glm::ortho(0.f, w, 0.f, h, -1.f, 1.f));

@@ -23,8 +23,13 @@ public:
     // it tints.
     bool Initialize(GlState& state, GlQuadBatch& batch, GLuint white, const std::string& header,
                     std::string& error);
-    // The sky over `widthPx` x `heightPx` pixels; nothing without a GradientBackground.
-    void Draw(int widthPx, int heightPx);
+    // Whether there is a sky, and one that covers all behind it.
+    bool opaque() const;
+    // The sky over `widthPx` x `heightPx` pixels; nothing without a GradientBackground. With
+    // `under`, it goes under what is drawn already, as if drawn first: what was drawn over a
+    // picture cleared to nothing (colour and alpha 0) holds its colours weighted by its alpha, as
+    // blending over the sky would have, and the sky fills in the share the alpha leaves.
+    void Draw(int widthPx, int heightPx, bool under = false);
 
 private:
     GlState* state_ = nullptr;

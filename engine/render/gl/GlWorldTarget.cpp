@@ -47,6 +47,7 @@ bool GlWorldTarget::Initialize(GlState& state, GlQuadBatch& batch, const std::st
 
 bool GlWorldTarget::Prepare(glm::ivec2 size, glm::ivec2 frame) {
     const bool sameFrame = framebuffer_ && frame_ == frame;
+    resolved_ = false;
     if (sameFrame && size.x <= capacity_.x && size.y <= capacity_.y) {
         size_ = size;
         return true;
@@ -136,11 +137,13 @@ void GlWorldTarget::PrepareMultisampled(glm::ivec2 capacity) {
     }
 }
 
-void GlWorldTarget::Resolve(GLbitfield mask) {
-    if (!msaaFramebuffer_) return;
+void GlWorldTarget::Resolve() {
+    if (!multisampling()) return;
     state_->BindFramebuffers(msaaFramebuffer_, framebuffer_);
     // A multisampled source is resolved only into a rectangle of its own size and place.
-    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y, mask, GL_NEAREST);
+    glBlitFramebuffer(0, 0, size_.x, size_.y, 0, 0, size_.x, size_.y,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    resolved_ = true;
 }
 
 void GlWorldTarget::Release() {

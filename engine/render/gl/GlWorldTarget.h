@@ -37,17 +37,23 @@ public:
     bool Prepare(glm::ivec2 size, glm::ivec2 frame);
     void Release();
 
-    // The framebuffer the world is drawn into.
-    GLuint framebuffer() const { return msaaFramebuffer_ ? msaaFramebuffer_ : framebuffer_; }
+    // Whether the world is drawn multisampled now: the target is, and not resolved yet this frame.
+    bool multisampling() const { return msaaFramebuffer_ && !resolved_; }
+    // The framebuffer the world is drawn into: the multisampled one until it is resolved.
+    GLuint framebuffer() const { return multisampling() ? msaaFramebuffer_ : framebuffer_; }
     // The world's colour with no depth, for the water: drawing into `framebuffer()` while sampling
     // its depth is a feedback loop. 0 where the driver cannot complete it, and the water then has
     // no band.
-    GLuint waterFramebuffer() const { return msaaFramebuffer_ ? msaaWaterFramebuffer_ : waterFramebuffer_; }
+    GLuint waterFramebuffer() const { return multisampling() ? msaaWaterFramebuffer_ : waterFramebuffer_; }
     // The opaque depth as a texture, once resolved.
     GLuint depthTexture() const { return depth_; }
-    // Resolves the multisampled world's `mask` (colour or depth) into the target's textures. Leaves
-    // the target's framebuffers bound: the caller binds the one it draws into next.
-    void Resolve(GLbitfield mask);
+    // Resolves the multisampled world's colour and depth into the target's textures, where what is
+    // drawn after goes, one sample a pixel: what has edges to smooth (the sky's horizon, the
+    // opaque meshes, the rope) is drawn by then, and what comes after (the water, which hides
+    // itself behind the opaque depth a pixel at a time anyway, and the soft particles) would
+    // only pay four times over for its blending. Nothing once resolved this frame. Leaves the
+    // target's framebuffers bound: the caller binds the one it draws into next.
+    void Resolve();
     // The used corner stretched over the whole frame bound now, `widthPx` x `heightPx`.
     void Present(int widthPx, int heightPx);
 
@@ -71,6 +77,8 @@ private:
     GLuint msaaDepth_ = 0;
     // The multisampled colour and no depth, for the water as `waterFramebuffer_` is.
     GLuint msaaWaterFramebuffer_ = 0;
+    // Whether this frame's world is resolved already.
+    bool resolved_ = false;
     // The corner the world is drawn into this frame, in pixels.
     glm::ivec2 size_{0};
     // The pixels made, and the frame size they were made for.
