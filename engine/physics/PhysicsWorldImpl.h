@@ -4,6 +4,7 @@
 #include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
 
 #include "engine/physics/BulletDeleter.h"
+#include "engine/physics/ContactDispatcher.h"
 #include "engine/physics/ContactSolver.h"
 #include "engine/physics/CrowdBroadphase.h"
 #include "engine/physics/LayerFilter.h"
@@ -18,7 +19,7 @@ namespace Engine {
 // last made goes first.
 struct PhysicsWorld::Impl {
     btSoftBodyRigidBodyCollisionConfiguration config;
-    btCollisionDispatcher dispatcher{&config};
+    ContactDispatcher dispatcher{&config};
     LayerFilter filter;
     CrowdBroadphase broadphase;
     ContactSolver solver;

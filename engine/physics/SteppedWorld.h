@@ -35,9 +35,10 @@ public:
     uint32_t shelved = 0;
 
     // Room, in doublings, for every object and body registered (parked ones too) in the lists the
-    // library keeps of them: a pooled coin put back, or one laid mid-round, then grows none of
-    // them. The islands' union-find is sized to each step's objects exactly, so it grew with every
-    // object laid; between steps its contents mean nothing, as each step fills it anew.
+    // library keeps of them and of the steps' predictive contacts: a pooled coin put back, or one
+    // laid mid-round, then grows none of them. The islands' union-find is sized to each step's
+    // objects exactly, so it grew with every object laid; between steps its contents mean nothing,
+    // as each step fills it anew.
     void MakeRoomForObjects(size_t objects, size_t bodies) {
         if (objects > objectRoom) {
             objectRoom = std::max(objects, 2 * objectRoom);
@@ -47,6 +48,8 @@ public:
         if (bodies > bodyRoom) {
             bodyRoom = std::max(bodies, 2 * bodyRoom);
             m_nonStaticRigidBodies.reserve(static_cast<int>(bodyRoom));
+            // A swept body makes at most one predictive contact a step.
+            m_predictiveManifolds.reserve(static_cast<int>(bodyRoom));
         }
     }
     size_t objectRoom = 0;
