@@ -121,7 +121,10 @@ TEST(Window, BadWindowSizesPrintTheUsageAndExitWithTwo) {
 TEST(Window, TheWindowOpensAtTheSizeItWasLeftAt) {
     const std::string prefs = testing::TempDir() + "tidewick_window_size.db";
     const std::string shot = testing::TempDir() + "tidewick_window_size.png";
-    std::filesystem::remove(prefs);
+    // The store keeps a write-ahead log beside its file; one left by an earlier run that was cut
+    // short would bring back the size that run saved.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        std::filesystem::remove(prefs + suffix);
     const std::string quiet = " --analytics /dev/null --prefs " + prefs;
     std::string skipped;
     auto first = RunWindowed("--frames 10 --width 300 --height 500" + quiet, skipped);
