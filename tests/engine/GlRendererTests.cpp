@@ -22,6 +22,7 @@
 #include "engine/render/gl/GlProgram.h"
 #include "engine/render/gl/GlRenderSystem.h"
 #include "engine/render/gl/GlRenderer.h"
+#include "engine/render/gl/GlState.h"
 #include "engine/render/gl/HiddenGlContext.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/SceneManager.h"
@@ -383,6 +384,46 @@ void main() { fragColor = uTint[0]; }
     EXPECT_EQ(program.Uniform("uTint[0]"), asked("uTint[0]"));
     EXPECT_EQ(program.Uniform("uUnused"), -1) << "a uniform the program does not use has no location";
     EXPECT_EQ(program.Uniform("uMissing"), -1);
+}
+
+// Uniforms are uploaded only when their value changes, so the program must hold whatever was set
+// last, a value set before coming back included, and a rebuilt program (whose uniforms start at 0)
+// must take a value its old self was given.
+TEST_F(GlRendererTest, AProgramHoldsTheLastUniformValueSetThroughItsCache) {
+    const char* vertex = R"(
+in vec3 aPosition;
+void main() { gl_Position = vec4(aPosition, 1.0); }
+)";
+    const char* fragment = R"(
+uniform vec4 uTint;
+out vec4 fragColor;
+void main() { fragColor = uTint; }
+)";
+    GlProgram program;
+    GlState state;
+    state.Forget();
+    std::string error;
+    ASSERT_TRUE(program.Build(GlProgram::HeaderForCurrentContext(), vertex, fragment, {"aPosition"}, error))
+        << error;
+    const auto held = [&] {
+        program.Use(state);
+        GLint current = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+        glm::vec4 value(-1);
+        glGetUniformfv(static_cast<GLuint>(current), program.Uniform("uTint"), &value.x);
+        return value;
+    };
+    const glm::vec4 first{0.25f, 0.5f, 0.75f, 1}, second{1, 0.5f, 0.25f, 0};
+    for (const glm::vec4& value : {first, second, first}) {
+        program.Use(state);
+        program.Set(program.Uniform("uTint"), value);
+        EXPECT_EQ(held(), value);
+    }
+    ASSERT_TRUE(program.Build(GlProgram::HeaderForCurrentContext(), vertex, fragment, {"aPosition"}, error))
+        << error;
+    program.Use(state);
+    program.Set(program.Uniform("uTint"), first);
+    EXPECT_EQ(held(), first) << "the rebuilt program kept 0";
 }
 
 // A held object is outlined in the magnet's cursor colour: "_OutlineWidth" 20 draws a rim of that
