@@ -32,6 +32,36 @@ struct PairMaker : btDbvt::ICollide {
     }
 };
 
+// The library's lists of the proxies of each stage: new ones go in at the head.
+void ListAppend(btDbvtProxy* item, btDbvtProxy*& list) {
+    item->links[0] = nullptr;
+    item->links[1] = list;
+    if (list) list->links[0] = item;
+    list = item;
+}
+void ListRemove(btDbvtProxy* item, btDbvtProxy*& list) {
+    if (item->links[0])
+        item->links[0]->links[1] = item->links[1];
+    else
+        list = item->links[1];
+    if (item->links[1]) item->links[1]->links[0] = item->links[0];
+}
+
+// The pairs of a proxy entering the others' trees, found as the library finds them: each leaf
+// met, then the new one.
+struct EntryPairs : btDbvt::ICollide {
+    btOverlappingPairCache& pairs;
+    int& newPairs;
+    const btDbvtNode* entering;
+    EntryPairs(btOverlappingPairCache& p, int& n, const btDbvtNode* e) : pairs(p), newPairs(n), entering(e) {}
+    void Process(const btDbvtNode* leaf) override {
+        if (leaf == entering) return;
+        pairs.addOverlappingPair(static_cast<btBroadphaseProxy*>(leaf->data),
+                                 static_cast<btBroadphaseProxy*>(entering->data));
+        ++newPairs;
+    }
+};
+
 struct RayVisitor : btDbvt::ICollide {
     btBroadphaseRayCallback& callback;
     explicit RayVisitor(btBroadphaseRayCallback& c) : callback(c) {}
@@ -57,11 +87,12 @@ CrowdBroadphase::~CrowdBroadphase() { FinishLeaving(); }
 void CrowdBroadphase::FinishLeaving() const {
     if (!leavingLeaf_) return;
     // The tree is the broadphase's own state, not what a query sees; finishing it is not a change.
-    auto& crowd = const_cast<btDbvt&>(crowd_);
-    crowd.remove(leavingLeaf_);
+    auto& tree = const_cast<btDbvt&>(leavingOther_ ? others_.m_sets[0] : crowd_);
+    tree.remove(leavingLeaf_);
     btAlignedFree(leavingProxy_);
     leavingLeaf_ = nullptr;
     leavingProxy_ = nullptr;
+    leavingOther_ = false;
 }
 
 bool CrowdBroadphase::InCrowd(const btBroadphaseProxy* proxy) const {
@@ -136,12 +167,19 @@ btBroadphaseProxy* CrowdBroadphase::createProxy(const btVector3& aabbMin, const 
                                                 int shapeType, void* userPtr, int collisionFilterGroup,
                                                 int collisionFilterMask, btDispatcher* dispatcher) {
     if (!LayerInCrowd(crowdLayers_, userPtr)) {
-        FinishLeaving();
-        btBroadphaseProxy* proxy = others_.createProxy(aabbMin, aabbMax, shapeType, userPtr,
-                                                       collisionFilterGroup, collisionFilterMask, dispatcher);
+        btBroadphaseProxy* proxy =
+            leavingOther_ ? ReenterOther(btDbvtVolume::FromMM(aabbMin, aabbMax), aabbMin, aabbMax, userPtr,
+                                         collisionFilterGroup, collisionFilterMask)
+                          : nullptr;
+        if (!proxy) {
+            FinishLeaving();
+            proxy = others_.createProxy(aabbMin, aabbMax, shapeType, userPtr, collisionFilterGroup,
+                                        collisionFilterMask, dispatcher);
+        }
         SearchAcross(crowd_, AsDbvt(proxy)->leaf);
         return proxy;
     }
+    if (leavingOther_) FinishLeaving();
     btDbvtVolume box = btDbvtVolume::FromMM(aabbMin, aabbMax);
     void* memory = leavingProxy_ ? leavingProxy_ : btAlignedAlloc(sizeof(btDbvtProxy), 16);
     auto* proxy =
@@ -164,13 +202,40 @@ btBroadphaseProxy* CrowdBroadphase::createProxy(const btVector3& aabbMin, const 
     return proxy;
 }
 
+btBroadphaseProxy* CrowdBroadphase::ReenterOther(const btDbvtVolume& box, const btVector3& aabbMin,
+                                                 const btVector3& aabbMax, void* userPtr,
+                                                 int collisionFilterGroup, int collisionFilterMask) {
+    auto* proxy =
+        new (leavingProxy_) btDbvtProxy(aabbMin, aabbMax, userPtr, collisionFilterGroup, collisionFilterMask);
+    proxy->stage = others_.m_stageCurrent;
+    proxy->m_uniqueId = ++others_.m_gid;
+    proxy->leaf = leavingLeaf_;
+    proxy->leaf->data = proxy;
+    leavingLeaf_ = nullptr;
+    leavingProxy_ = nullptr;
+    leavingOther_ = false;
+    btDbvtVolume volume = box;
+    others_.m_sets[0].update(proxy->leaf, volume);
+    ListAppend(proxy, others_.m_stageRoots[others_.m_stageCurrent]);
+    if (!others_.m_deferedcollide) {
+        EntryPairs pairs(pairs_, others_.m_newpairs, proxy->leaf);
+        others_.m_sets[0].collideTV(others_.m_sets[0].m_root, box, pairs);
+        others_.m_sets[1].collideTV(others_.m_sets[1].m_root, box, pairs);
+    }
+    return proxy;
+}
+
 void CrowdBroadphase::destroyProxy(btBroadphaseProxy* absproxy, btDispatcher* dispatcher) {
     FinishLeaving();
-    if (!InCrowd(absproxy)) {
-        others_.destroyProxy(absproxy, dispatcher);
-        return;
-    }
     btDbvtProxy* proxy = AsDbvt(absproxy);
+    if (!InCrowd(absproxy)) {
+        if (proxy->stage == btDbvtBroadphase::STAGECOUNT) {
+            others_.destroyProxy(absproxy, dispatcher);
+            return;
+        }
+        ListRemove(proxy, others_.m_stageRoots[proxy->stage]);
+        leavingOther_ = true;
+    }
     pairs_.removeOverlappingPairsContainingProxy(proxy, dispatcher);
     leavingLeaf_ = proxy->leaf;
     proxy->~btDbvtProxy();

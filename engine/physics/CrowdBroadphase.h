@@ -99,12 +99,18 @@ private:
     void SearchAcross(btDbvt& tree, btDbvtNode* leaf);
     void SearchOthers(btDbvtNode* crowdLeaf);
 
-    // A crowd object that leaves the world keeps its leaf and its proxy's memory until the next
-    // call here. A body that turns kinematic or back leaves and comes straight back, and its
-    // leaf then only moves in the tree: the same remove and insert the library does, so the tree
-    // and its pairs come out the same, without the two blocks they took from the heap. Anything
-    // else first finishes the removal as the library would have made it.
+    // An object that leaves the world keeps its leaf and its proxy's memory until the next call
+    // here. A body that turns kinematic or back leaves and comes straight back, and its leaf then
+    // only moves in the tree: the same remove and insert the library does, so the tree and its
+    // pairs come out the same, without the two blocks they took from the heap. Anything else
+    // first finishes the removal as the library would have made it. Of the other objects only
+    // those in the library's moving tree wait so; the resting tree's leave at once.
     void FinishLeaving() const;
+    // The library's own way of entering a proxy among the others, in the leaf and memory of one
+    // that left them just before.
+    btBroadphaseProxy* ReenterOther(const btDbvtVolume& box, const btVector3& aabbMin,
+                                    const btVector3& aabbMax, void* userPtr, int collisionFilterGroup,
+                                    int collisionFilterMask);
 
     // Declared first: the library's broadphase uses it until its own destructor has run.
     PairCache pairs_{*this};
@@ -113,9 +119,11 @@ private:
     uint32_t crowdLayers_ = 0;
     int sweepMask_ = -1;
     btAlignedObjectArray<const btDbvtNode*> stack_;
-    // The proxy's memory and leaf, still in the crowd's tree; its pairs are gone already.
+    // The proxy's memory and leaf, still in the crowd's tree or the others' moving one; its pairs
+    // are gone already, and so is its place in the others' list of its stage.
     mutable void* leavingProxy_ = nullptr;
     mutable btDbvtNode* leavingLeaf_ = nullptr;
+    mutable bool leavingOther_ = false;
 };
 
 } // namespace Engine

@@ -122,33 +122,40 @@ TEST_F(CrowdBroadphaseTest, CoinsTakenAwayLeaveNoPairsBehind) {
     EXPECT_NEAR(dropped->position().y, 1.5f, 0.1f) << "the world goes on as before";
 }
 
-// A coin that turns kinematic leaves the tree and comes straight back; one taken away for good is
-// gone from the tree by the next query, whatever comes between.
-TEST_F(CrowdBroadphaseTest, ACoinThatLeavesAndComesBackIsWhereItWasAndOneThatLeavesIsGone) {
-    Rigidbody* coin = Ball("Coin", {0, 0.5f, 0}, kCoin);
-    Rigidbody* other = Ball("Other coin", {3, 0.5f, 0}, kCoin);
-    Settle();
-    const int pairs = world->pairCount();
+// A body that turns kinematic leaves its tree and comes straight back, a coin in the crowd's or a
+// ball in the others' moving tree; one taken away for good is gone from the tree by the next
+// query, whatever comes between.
+TEST_F(CrowdBroadphaseTest, ABodyThatLeavesAndComesBackIsWhereItWasAndOneThatLeavesIsGone) {
+    for (int layer : {kCoin, 0}) {
+        SCOPED_TRACE(layer == kCoin ? "coins" : "balls");
+        const float x = layer == kCoin ? 0.f : 10.f;
+        Rigidbody* body = Ball("Body", {x, 0.5f, 0}, layer);
+        Rigidbody* other = Ball("Other", {x + 3, 0.5f, 0}, layer);
+        Settle();
+        const int pairs = world->pairCount();
 
-    coin->SetIsKinematic(true);
-    Physics::SyncTransforms();
-    EXPECT_EQ(world->pairCount(), pairs - 1) << "a kinematic coin meets no scenery";
-    EXPECT_EQ(FirstHitDown(0), "Coin");
-    coin->SetIsKinematic(false);
-    coin->transform().SetPosition({0, 3, 0});
-    Settle();
-    EXPECT_EQ(world->pairCount(), pairs);
-    EXPECT_NEAR(coin->position().y, 0.5f, 0.02f) << "it lands on the floor again";
+        body->SetIsKinematic(true);
+        Physics::SyncTransforms();
+        EXPECT_EQ(world->pairCount(), pairs - 1) << "a kinematic body meets no scenery";
+        EXPECT_EQ(FirstHitDown(x), "Body");
+        body->SetIsKinematic(false);
+        body->transform().SetPosition({x, 3, 0});
+        Settle();
+        EXPECT_EQ(world->pairCount(), pairs);
+        EXPECT_NEAR(body->position().y, 0.5f, 0.02f) << "it lands on the floor again";
 
-    Objects::DestroyImmediate(&other->gameObject());
-    EXPECT_EQ(FirstHitDown(3), "Floor") << "a ray right after the removal";
-    EXPECT_EQ(world->pairCount(), pairs - 1);
-    Objects::DestroyImmediate(&coin->gameObject());
-    Rigidbody* dropped = Ball("Dropped", {0, 3, 0}, kCoin);
-    Settle();
-    EXPECT_EQ(FirstHitDown(0), "Dropped");
-    EXPECT_NEAR(dropped->position().y, 0.5f, 0.02f);
-    EXPECT_EQ(world->pairCount(), pairs - 1);
+        Objects::DestroyImmediate(&other->gameObject());
+        EXPECT_EQ(FirstHitDown(x + 3), "Floor") << "a ray right after the removal";
+        EXPECT_EQ(world->pairCount(), pairs - 1);
+        Objects::DestroyImmediate(&body->gameObject());
+        Rigidbody* dropped = Ball("Dropped", {x, 3, 0}, layer);
+        Settle();
+        EXPECT_EQ(FirstHitDown(x), "Dropped");
+        EXPECT_NEAR(dropped->position().y, 0.5f, 0.02f);
+        EXPECT_EQ(world->pairCount(), pairs - 1);
+        Objects::DestroyImmediate(&dropped->gameObject());
+        rt->Frame();
+    }
 }
 
 // A swept step looks in the crowd's tree only for a body that meets the crowd: a fast ball stops
