@@ -331,15 +331,33 @@ void GlMeshPass::UploadInstances() {
 }
 
 void GlMeshPass::MergeSmallBatches(size_t opaqueBatches) {
-    mergedVertices_.clear();
-    mergedIndices_.clear();
-    mergedRuns_.clear();
+    mergedSources_.clear();
+    mergedInstances_.clear();
     for (size_t b = 0; b < opaqueBatches; ++b) {
         MeshBatch& batch = batches_[b];
         const Mesh* mesh = batch.buffers->owner.Get();
         if (batch.outline || !mesh || batch.instanceCount * mesh->vertices.size() > kMostMergedVertices)
             continue;
         batch.merged = true;
+        mergedSources_.push_back({batch.buffers->order, batch.texture, batch.mirrored, batch.instanceCount});
+        const auto first = instances_.begin() + static_cast<std::ptrdiff_t>(batch.firstInstance);
+        mergedInstances_.insert(mergedInstances_.end(), first,
+                                first + static_cast<std::ptrdiff_t>(batch.instanceCount));
+    }
+    // Placing every vertex in the world is most of the pass's own work, and a level's props
+    // mostly rest: the same copies of the same meshes as the frame before are merged already.
+    if (!mergedSources_.empty() && mergedSources_ == heldMergedSources_ &&
+        Holds(heldMergedInstances_, mergedInstances_))
+        return;
+    std::swap(mergedSources_, heldMergedSources_);
+    std::swap(mergedInstances_, heldMergedInstances_);
+    mergedVertices_.clear();
+    mergedIndices_.clear();
+    mergedRuns_.clear();
+    for (size_t b = 0; b < opaqueBatches; ++b) {
+        MeshBatch& batch = batches_[b];
+        if (!batch.merged) continue;
+        const Mesh* mesh = batch.buffers->owner.Get();
         // Opaque batches are sorted by texture, so one texture's merged batches are neighbours.
         if (mergedRuns_.empty() || mergedRuns_.back().texture != batch.texture)
             mergedRuns_.push_back({batch.texture, mergedIndices_.size(), 0});
@@ -365,31 +383,23 @@ void GlMeshPass::MergeSmallBatches(size_t opaqueBatches) {
         mergedRuns_.back().indexCount = mergedIndices_.size() - mergedRuns_.back().firstIndex;
     }
     if (mergedRuns_.empty()) return;
-    // The props rarely move, so most frames find the merged geometry as it was.
+    state_->BindArrayBuffer(mergedVbo_);
     const size_t vertexBytes = mergedVertices_.size() * sizeof(MergedVertex);
-    if (vertexBytes > mergedVertexCapacity_ || !Holds(heldMergedVertices_, mergedVertices_)) {
-        state_->BindArrayBuffer(mergedVbo_);
-        if (vertexBytes > mergedVertexCapacity_) {
-            mergedVertexCapacity_ = vertexBytes * 2;
-            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedVertexCapacity_), nullptr,
-                         GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), mergedVertices_.data());
-        heldMergedVertices_ = mergedVertices_;
+    if (vertexBytes > mergedVertexCapacity_) {
+        mergedVertexCapacity_ = vertexBytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedVertexCapacity_), nullptr,
+                     GL_STREAM_DRAW);
     }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), mergedVertices_.data());
+    // The index buffer is the vertex array's.
+    state_->BindVertexArray(mergedVao_);
     const size_t indexBytes = mergedIndices_.size() * sizeof(uint32_t);
-    if (indexBytes > mergedIndexCapacity_ || !Holds(heldMergedIndices_, mergedIndices_)) {
-        // The index buffer is the vertex array's.
-        state_->BindVertexArray(mergedVao_);
-        if (indexBytes > mergedIndexCapacity_) {
-            mergedIndexCapacity_ = indexBytes * 2;
-            glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedIndexCapacity_), nullptr,
-                         GL_STREAM_DRAW);
-        }
-        glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes),
-                        mergedIndices_.data());
-        heldMergedIndices_ = mergedIndices_;
+    if (indexBytes > mergedIndexCapacity_) {
+        mergedIndexCapacity_ = indexBytes * 2;
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mergedIndexCapacity_), nullptr,
+                     GL_STREAM_DRAW);
     }
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(indexBytes), mergedIndices_.data());
 }
 
 void GlMeshPass::DrawMerged() {

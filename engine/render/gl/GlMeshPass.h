@@ -93,6 +93,15 @@ private:
         glm::vec4 color;
         glm::vec4 rim;
     };
+    // What one batch brings to the merged geometry, but for its instances.
+    struct MergedSource {
+        // The mesh, by its upload.
+        uint32_t meshOrder;
+        GLuint texture;
+        bool mirrored;
+        size_t instanceCount;
+        bool operator==(const MergedSource&) const = default;
+    };
     // The merged geometry of one texture: a stretch of the merged indices.
     struct MergedRun {
         GLuint texture;
@@ -146,10 +155,13 @@ private:
     std::vector<MergedVertex> mergedVertices_;
     std::vector<uint32_t> mergedIndices_;
     std::vector<MergedRun> mergedRuns_;
-    // What the instance and merged buffers hold: a frame where nothing moved uploads none of them.
+    // What this frame's merged geometry is made of, and what the geometry built last was made of.
+    std::vector<MergedSource> mergedSources_;
+    std::vector<Instance> mergedInstances_;
+    std::vector<MergedSource> heldMergedSources_;
+    std::vector<Instance> heldMergedInstances_;
+    // What the instance buffer holds: a frame where nothing moved uploads none of it.
     std::vector<Instance> heldInstances_;
-    std::vector<MergedVertex> heldMergedVertices_;
-    std::vector<uint32_t> heldMergedIndices_;
 };
 
 } // namespace Engine
