@@ -1,7 +1,6 @@
 #include "engine/physics/Collider.h"
 
 #include "engine/files/FieldVisitor.h"
-#include "engine/physics/BulletMath.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/scene/GameObject.h"
@@ -10,20 +9,20 @@ namespace Engine {
 
 Collider::~Collider() {
     // Normally OnDisable has already left the world; this covers objects freed without it.
-    if (world_) world_->RemoveCollider(this);
+    if (handle_) handle_.world->RemoveCollider(handle_.index);
 }
 
 void Collider::SetIsTrigger(bool trigger) {
     if (isTrigger_ == trigger) return;
-    if (!world_) {
+    if (!handle_) {
         isTrigger_ = trigger;
         return;
     }
-    PhysicsWorld* world = world_;
-    bool parked = parked_;
-    world->RemoveCollider(this);
+    PhysicsWorld* world = handle_.world;
+    bool parked = world->ColliderParked(handle_.index);
+    world->RemoveCollider(handle_.index);
     isTrigger_ = trigger;
-    if (!parked) world->AddCollider(this);
+    if (!parked) world->AddCollider(this, handle_);
 }
 
 void Collider::SetCenter(const glm::vec3& center) {
@@ -32,30 +31,21 @@ void Collider::SetCenter(const glm::vec3& center) {
 }
 
 void Collider::ShapeChanged() {
-    if (world_) world_->ColliderShapeChanged(this);
+    if (handle_) handle_.world->ColliderShapeChanged(handle_.index);
+}
+
+Collider::ShapeSize Collider::MeasureAt(const glm::vec3& scale) {
+    Measure(scale);
+    return {kind_, dims_};
+}
+
+Rigidbody* Collider::attachedRigidbody() const {
+    return handle_ ? handle_.world->OwnerOf(handle_.index) : nullptr;
 }
 
 Bounds Collider::bounds() const {
-    // A body's parts find their places in its shape only when the world is next brought up to date.
-    if (world_) world_->Flush();
-    // A collider out of the world may keep its last shape, but has no bounds of it.
-    if (!shape_ || !world_) {
-        glm::vec3 p = transform().TransformPoint(center_);
-        return {p, glm::vec3(0)};
-    }
-    btTransform pose;
-    if (object_) {
-        pose = object_->getWorldTransform();
-    } else if (owner_ && owner_->body_) {
-        pose = owner_->body_->getWorldTransform();
-        if (childIndex_ >= 0 && owner_->compound_)
-            pose = pose * owner_->compound_->getChildTransform(childIndex_);
-    } else {
-        pose = ToBt(transform().TransformPoint(center_), transform().rotation());
-    }
-    btVector3 lo, hi;
-    shape_->getAabb(pose, lo, hi);
-    return {ToGlm((lo + hi) * 0.5f), ToGlm(hi - lo)};
+    if (handle_) return handle_.world->ColliderBounds(handle_.index);
+    return {transform().TransformPoint(center_), glm::vec3(0)};
 }
 
 void Collider::VisitFields(FieldVisitor& v) {
@@ -66,35 +56,28 @@ void Collider::VisitFields(FieldVisitor& v) {
 
 void Collider::OnEnable() {
     PhysicsWorld* world = PhysicsWorld::Current();
-    if (parked_ && world_ == world) {
-        world_->UnparkCollider(this);
+    const bool parked = handle_ && handle_.world->ColliderParked(handle_.index);
+    if (parked && handle_.world == world) {
+        world->UnparkCollider(handle_.index);
         return;
     }
-    if (parked_) world_->RemoveCollider(this);
-    if (world) world->AddCollider(this);
+    if (parked) handle_.world->RemoveCollider(handle_.index);
+    if (world) world->AddCollider(this, handle_);
 }
 
 void Collider::OnDisable() {
-    if (!world_) return;
+    if (!handle_) return;
     // Parked only along with its whole body (or as scenery): a part switched off by itself leaves.
     bool objectOff = !gameObject().activeInHierarchy();
-    if (objectOff && (!owner_ || !owner_->gameObject().activeInHierarchy()))
-        world_->ParkCollider(this);
+    Rigidbody* owner = attachedRigidbody();
+    if (objectOff && (!owner || !owner->gameObject().activeInHierarchy()))
+        handle_.world->ParkCollider(handle_.index);
     else
-        world_->RemoveCollider(this);
-}
-
-void Collider::TransformChanged() {
-    if (world_ && !parked_) world_->ColliderMoved(this);
-}
-
-void Collider::LayerChanged() {
-    if (world_ && !parked_) world_->MarkDirty(this);
+        handle_.world->RemoveCollider(handle_.index);
 }
 
 void Collider::OnTransformParentChanged() {
-    // A parked collider finds its body again when it comes back; pools move objects about while off.
-    if (world_ && !parked_) world_->ResolveOwner(this);
+    if (handle_) handle_.world->ColliderParentChanged(handle_.index);
 }
 
 } // namespace Engine

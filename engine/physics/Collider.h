@@ -5,20 +5,17 @@
 #include <glm/vec3.hpp>
 
 #include "engine/physics/Bounds.h"
-#include "engine/physics/BulletDeleter.h"
-#include "engine/physics/SlotList.h"
+#include "engine/physics/PhysicsHandle.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Transform.h"
 
 namespace Engine {
 
 class Rigidbody;
-class PhysicsWorld;
 
 // A solid or trigger volume on a scene object. Without a Rigidbody on its object or above it, it
 // is static scenery; under one it becomes a part of that body. The transform's scale applies to
 // the shape.
-class Collider : public Component, private Transform::Watcher {
+class Collider : public Component {
 public:
     ~Collider() override;
 
@@ -32,7 +29,7 @@ public:
     float friction() const { return friction_; }
 
     // The body this collider is a part of; null for static scenery or while not in a world.
-    Rigidbody* attachedRigidbody() const { return owner_; }
+    Rigidbody* attachedRigidbody() const;
     // The world-space box around the shape as physics currently holds it.
     Bounds bounds() const;
 
@@ -42,6 +39,17 @@ public:
     void OnTransformParentChanged() override;
 
     enum class ShapeKind : uint8_t { Box, Sphere, Capsule };
+    struct ShapeSize {
+        ShapeKind kind;
+        // Box: half extents. Sphere: x = radius. Capsule: x = radius, y = half the straight part,
+        // z = the axis (0, 1, 2).
+        glm::vec3 dims;
+    };
+    // The shape's kind and dimensions at a world scale: what physics builds for it.
+    ShapeSize MeasureAt(const glm::vec3& scale);
+
+    // Where the physics world keeps this collider; empty while it is in none.
+    const PhysicsHandle& physicsHandle() const { return handle_; }
 
 protected:
     // Sets the shape kind and scaled dimensions for the given world scale.
@@ -50,40 +58,14 @@ protected:
     void ShapeChanged();
 
     ShapeKind kind_ = ShapeKind::Box;
-    // Box: half extents. Sphere: x = radius. Capsule: x = radius, y = half the straight part,
-    // z = the axis (0, 1, 2).
+    // As in ShapeSize.
     glm::vec3 dims_{0};
 
 private:
-    friend class PhysicsWorld;
-    friend class Rigidbody;
-    static constexpr size_t kNotListed = SlotList::kNotListed;
-
-    void TransformChanged() override;
-    void LayerChanged() override;
-
     bool isTrigger_ = false;
     glm::vec3 center_{0};
     float friction_ = 0.5f;
-
-    // Rebuilt when the shape or the scale changes.
-    BulletPtr<btCollisionShape> shape_;
-    // This collider's own object when it is static or a trigger; otherwise it lives in its body.
-    BulletPtr<btCollisionObject> object_;
-    Rigidbody* owner_ = nullptr;
-    // Its place in the body's compound shape; -1 when the body holds the shape directly.
-    int childIndex_ = -1;
-    PhysicsWorld* world_ = nullptr;
-    // Its place in the world's list of colliders, or of parked colliders while parked.
-    size_t slot_ = 0;
-    bool parked_ = false;
-    // Its place in the world's list of those waiting to enter the library's world.
-    size_t pendingSlot_ = 0;
-    // Its place in the world's list of colliders to bring up to date, or kNotListed.
-    size_t dirtySlot_ = kNotListed;
-    uint64_t seenVersion_ = 0;
-    glm::vec3 builtScale_{1};
-    int layer_ = 0;
+    PhysicsHandle handle_;
 };
 
 } // namespace Engine

@@ -18,8 +18,8 @@ struct LayerFilter : btOverlapFilterCallback {
         if (!(p0->m_collisionFilterGroup & p1->m_collisionFilterMask)) return false;
         auto* a = static_cast<const btCollisionObject*>(p0->m_clientObject);
         auto* b = static_cast<const btCollisionObject*>(p1->m_clientObject);
-        Rigidbody* ra = OwnerOf(a);
-        Rigidbody* rb = OwnerOf(b);
+        BodyRecord* ra = OwnerOf(a);
+        BodyRecord* rb = OwnerOf(b);
         if (ra == rb) return false;
         if (IsTriggerObject(a) || IsTriggerObject(b)) return true;
         return IsDynamicBody(a) || IsDynamicBody(b);

@@ -4,8 +4,10 @@
 
 #include "engine/core/Context.h"
 #include "engine/files/AssetDatabase.h"
+#include "engine/physics/BodyRecord.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ColliderRecord.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 #include "engine/physics/Rigidbody.h"
@@ -52,9 +54,9 @@ PhysicsWorld::~PhysicsWorld() {
     while (!bodies_.empty())
         DropBody(bodies_.back());
     while (!colliders_.empty()) {
-        Collider* c = colliders_.back();
-        c->object_.reset();
-        c->owner_ = nullptr;
+        ColliderRecord* c = colliders_.back();
+        c->object.reset();
+        c->owner = nullptr;
         DropCollider(c);
     }
 }
@@ -103,6 +105,8 @@ void PhysicsWorld::MakeRoomForColliders() {
     MakeRoomFor(dirtyColliders_, registered);
     MakeRoomFor(colliders_, registered);
     MakeRoomFor(parkedColliders_, registered);
+    for (auto& shelf : spareShapes_)
+        MakeRoomFor(shelf, registered);
     MakeRoomForSearches();
     if (triggerCount_ == 0) return;
     // A trigger pair needs a trigger and another collider. A trigger over the whole lane and one
@@ -131,24 +135,81 @@ void PhysicsWorld::MakeRoomForSearches() {
     impl_->world.MakeRoomForObjects(objects, bodies_.size() + parkedBodies_.size());
 }
 
-void PhysicsWorld::AddCollider(Collider* c) {
-    if (c->isTrigger_) ++triggerCount_;
-    c->world_ = this;
-    c->slot_ = colliders_.size();
+BodyRecord& PhysicsWorld::Body(uint32_t body) const { return impl_->bodies[body]; }
+
+ColliderRecord& PhysicsWorld::Part(uint32_t collider) const { return impl_->colliders[collider]; }
+
+void PhysicsWorld::AddCollider(Collider* component, PhysicsHandle& handle) {
+    handle.world = this;
+    handle.index = impl_->colliders.Make();
+    ColliderRecord* c = &Part(handle.index);
+    c->world = this;
+    c->component = component;
+    c->handle = &handle;
+    AddCollider(c);
+}
+
+void PhysicsWorld::AddRigidbody(Rigidbody* component, PhysicsHandle& handle, MoveRequest& move) {
+    handle.world = this;
+    handle.index = impl_->bodies.Make();
+    BodyRecord* rb = &Body(handle.index);
+    rb->world = this;
+    rb->component = component;
+    rb->handle = &handle;
+    rb->move = &move;
+    AddRigidbody(rb);
+}
+
+void PhysicsWorld::RemoveCollider(uint32_t collider) { RemoveCollider(&Part(collider)); }
+
+void PhysicsWorld::RemoveRigidbody(uint32_t body) { RemoveRigidbody(&Body(body)); }
+
+bool PhysicsWorld::ColliderParked(uint32_t collider) const { return Part(collider).parked; }
+
+bool PhysicsWorld::BodyParked(uint32_t body) const { return Body(body).parked; }
+
+void PhysicsWorld::ColliderParentChanged(uint32_t collider) {
+    ColliderRecord* c = &Part(collider);
+    // A parked collider finds its body again when it comes back; pools move objects about while off.
+    if (!c->parked) ResolveOwner(c);
+}
+
+Rigidbody* PhysicsWorld::OwnerOf(uint32_t collider) const {
+    const BodyRecord* owner = Part(collider).owner;
+    return owner ? owner->component : nullptr;
+}
+
+btRigidBody* PhysicsWorld::BulletBody(uint32_t body) const { return Body(body).body.get(); }
+
+void PhysicsWorld::FreeRecord(ColliderRecord* c) {
+    PhysicsHandle* handle = c->handle;
+    impl_->colliders.Free(handle->index);
+    *handle = PhysicsHandle{};
+}
+
+void PhysicsWorld::FreeRecord(BodyRecord* rb) {
+    PhysicsHandle* handle = rb->handle;
+    impl_->bodies.Free(handle->index);
+    *handle = PhysicsHandle{};
+}
+
+void PhysicsWorld::AddCollider(ColliderRecord* c) {
+    if (c->isTrigger()) ++triggerCount_;
+    c->slot = colliders_.size();
     colliders_.push_back(c);
     MakeRoomForColliders();
-    c->layer_ = std::clamp(c->gameObject().layer(), 0, 31);
-    c->seenVersion_ = c->transform().version();
+    c->layer = std::clamp(c->gameObject().layer(), 0, 31);
+    c->seenVersion = c->transform().version();
     Watch(c);
     BuildShape(c);
     ResolveOwner(c);
 }
 
-void PhysicsWorld::RemoveCollider(Collider* c) {
-    if (c->parked_) {
+void PhysicsWorld::RemoveCollider(ColliderRecord* c) {
+    if (c->parked) {
         // Its shape may be in a parked body's compound: the whole body goes.
-        if (c->owner_)
-            EvictBody(c->owner_);
+        if (c->owner)
+            EvictBody(c->owner);
         else
             EvictCollider(c);
         return;
@@ -158,35 +219,33 @@ void PhysicsWorld::RemoveCollider(Collider* c) {
     DropCollider(c);
 }
 
-void PhysicsWorld::DropCollider(Collider* c) {
-    if (c->isTrigger_) --triggerCount_;
+void PhysicsWorld::DropCollider(ColliderRecord* c) {
+    if (c->isTrigger()) --triggerCount_;
     Undirty(c);
     c->StopWatching();
-    // The shape stays with the collider, unused, and is built again in its place if it comes back
-    // (a coin's collider is switched off as it is caught and on as it is laid again).
-    Collider* last = colliders_.back();
-    colliders_[c->slot_] = last;
-    last->slot_ = c->slot_;
+    KeepSpareShape(c);
+    ColliderRecord* last = colliders_.back();
+    colliders_[c->slot] = last;
+    last->slot = c->slot;
     colliders_.pop_back();
-    c->world_ = nullptr;
+    FreeRecord(c);
 }
 
-void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
-    rb->world_ = this;
-    rb->slot_ = bodies_.size();
+void PhysicsWorld::AddRigidbody(BodyRecord* rb) {
+    rb->slot = bodies_.size();
     bodies_.push_back(rb);
     MakeRoomForBodies();
     ListBodyOn(rb);
     Transform& t = rb->transform();
     btRigidBody::btRigidBodyConstructionInfo info(0.f, nullptr, &impl_->emptyShape);
     info.m_startWorldTransform = ToBt(t.position(), t.rotation());
-    rb->body_ = BulletPtr<btRigidBody>(new btRigidBody(info), impl_->InWorld());
-    rb->body_->setUserPointer(rb);
-    rb->body_->setUserIndex(std::clamp(rb->gameObject().layer(), 0, 31));
-    rb->body_->setUserIndex2(kBody);
-    rb->seenVersion_ = t.version();
-    rb->dampedFor_ = 0;
-    rb->pendingSlot_ = pendingBodies_.size();
+    rb->body = BulletPtr<btRigidBody>(new btRigidBody(info), impl_->InWorld());
+    rb->body->setUserPointer(rb);
+    rb->body->setUserIndex(std::clamp(rb->gameObject().layer(), 0, 31));
+    rb->body->setUserIndex2(kBody);
+    rb->seenVersion = t.version();
+    rb->dampedFor = 0;
+    rb->pendingSlot = pendingBodies_.size();
     pendingBodies_.push_back(rb);
     Watch(rb);
     MarkDirty(rb);
@@ -195,46 +254,47 @@ void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
     // now belong to this one.
     rb->gameObject().GetComponentsInChildren(joining_);
     for (Collider* c : joining_)
-        if (c->world_ == this) ResolveOwner(c);
+        if (c->physicsHandle().world == this) ResolveOwner(&Part(c->physicsHandle().index));
     joining_.clear();
 }
 
-void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) {
-    if (rb->parked_) {
+void PhysicsWorld::RemoveRigidbody(BodyRecord* rb) {
+    if (rb->parked) {
         EvictBody(rb);
         return;
     }
     // The body goes first, so that its parts find their new places without rebuilding it for each.
     leaving_.clear();
-    leaving_.swap(rb->colliders_);
-    for (Collider* c : leaving_)
-        if (!c->object_) {
-            c->owner_ = nullptr;
-            c->childIndex_ = -1;
+    leaving_.swap(rb->parts);
+    for (ColliderRecord* c : leaving_)
+        if (!c->object) {
+            c->owner = nullptr;
+            c->childIndex = -1;
         }
     DropBody(rb);
-    for (Collider* c : leaving_)
+    // The record is gone: `rb` is only compared with.
+    for (ColliderRecord* c : leaving_)
         ResolveOwner(c, rb);
     leaving_.clear();
 }
 
-void PhysicsWorld::DropBody(Rigidbody* rb) {
+void PhysicsWorld::DropBody(BodyRecord* rb) {
     for (Rope* rope : ropes_)
-        rope->ForgetBody(rb->body_.get());
+        rope->ForgetBody(rb->body.get());
     Unpend(rb);
     Undirty(rb);
     UnlistReshape(rb);
     UnlistBodyOn(rb);
     rb->StopWatching();
     // The body leaves the world as it is freed, and only then the compound it used.
-    rb->body_.reset();
-    rb->compound_.reset();
-    rb->colliders_.clear();
-    Rigidbody* last = bodies_.back();
-    bodies_[rb->slot_] = last;
-    last->slot_ = rb->slot_;
+    rb->body.reset();
+    rb->compound.reset();
+    rb->parts.clear();
+    BodyRecord* last = bodies_.back();
+    bodies_[rb->slot] = last;
+    last->slot = rb->slot;
     bodies_.pop_back();
-    rb->world_ = nullptr;
+    FreeRecord(rb);
 }
 
 void PhysicsWorld::AddRope(Rope* rope) {
@@ -271,66 +331,66 @@ BulletPtr<btSoftBody> PhysicsWorld::MakeRopeBody(const std::vector<glm::vec3>& p
     return body;
 }
 
-void PhysicsWorld::ResolveOwner(Collider* c, Rigidbody* excluded) {
-    Rigidbody* found = nullptr;
+void PhysicsWorld::ResolveOwner(ColliderRecord* c, BodyRecord* excluded) {
+    BodyRecord* found = nullptr;
     for (Transform* t = &c->transform(); t && !found; t = t->parent())
         found = BodyOn(t->gameObject(), excluded);
-    bool placed = c->object_ || c->owner_;
-    if (placed && found == c->owner_) return;
+    bool placed = c->object || c->owner;
+    if (placed && found == c->owner) return;
     DetachFromWorld(c);
     if (!found) {
         AttachStatic(c);
         return;
     }
-    c->owner_ = found;
-    found->colliders_.push_back(c);
-    if (c->isTrigger_)
+    c->owner = found;
+    found->parts.push_back(c);
+    if (c->isTrigger())
         AttachStatic(c);
     else
         MarkReshape(found);
 }
 
-Rigidbody* PhysicsWorld::BodyOn(const GameObject& object, const Rigidbody* excluded) const {
+BodyRecord* PhysicsWorld::BodyOn(const GameObject& object, const BodyRecord* excluded) const {
     auto it = bodyOn_.find(&object);
     if (it == bodyOn_.end()) return nullptr;
-    for (Rigidbody* rb = it->second; rb; rb = rb->nextOnObject_)
-        if (!rb->parked_ && rb != excluded) return rb;
+    for (BodyRecord* rb = it->second; rb; rb = rb->nextOnObject)
+        if (!rb->parked && rb != excluded) return rb;
     return nullptr;
 }
 
-void PhysicsWorld::ListBodyOn(Rigidbody* rb) {
+void PhysicsWorld::ListBodyOn(BodyRecord* rb) {
     // At the end, so that of two bodies on one object the one that came first is found first.
-    rb->nextOnObject_ = nullptr;
-    Rigidbody** link = &bodyOn_[&rb->gameObject()];
+    rb->nextOnObject = nullptr;
+    BodyRecord** link = &bodyOn_[&rb->gameObject()];
     while (*link)
-        link = &(*link)->nextOnObject_;
+        link = &(*link)->nextOnObject;
     *link = rb;
 }
 
-void PhysicsWorld::UnlistBodyOn(Rigidbody* rb) {
+void PhysicsWorld::UnlistBodyOn(BodyRecord* rb) {
     auto it = bodyOn_.find(&rb->gameObject());
     if (it == bodyOn_.end()) return;
-    for (Rigidbody** link = &it->second; *link; link = &(*link)->nextOnObject_)
+    for (BodyRecord** link = &it->second; *link; link = &(*link)->nextOnObject)
         if (*link == rb) {
-            *link = rb->nextOnObject_;
+            *link = rb->nextOnObject;
             break;
         }
-    rb->nextOnObject_ = nullptr;
+    rb->nextOnObject = nullptr;
     if (!it->second) bodyOn_.erase(it);
 }
 
-void PhysicsWorld::AttachStatic(Collider* c) {
+void PhysicsWorld::AttachStatic(ColliderRecord* c) {
     Transform& t = c->transform();
-    c->object_ = BulletPtr<btCollisionObject>(new btCollisionObject(), impl_->InWorld());
-    btCollisionObject* o = c->object_.get();
-    o->setCollisionShape(c->shape_.get());
-    o->setFriction(std::max(c->friction_, 0.f));
-    o->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
+    c->object = BulletPtr<btCollisionObject>(new btCollisionObject(), impl_->InWorld());
+    btCollisionObject* o = c->object.get();
+    o->setCollisionShape(c->shape.get());
+    o->setFriction(std::max(c->component->friction(), 0.f));
+    o->setWorldTransform(ToBt(t.TransformPoint(c->component->center()), t.rotation()));
     o->setUserPointer(c);
-    o->setUserIndex(c->layer_);
+    o->setUserIndex(c->layer);
     int flags = o->getCollisionFlags();
-    if (c->isTrigger_) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-    if (c->owner_) {
+    if (c->isTrigger()) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    if (c->owner) {
         // A trigger riding on a body: kinematic, and never asleep, so it keeps seeing scenery.
         flags = (flags & ~btCollisionObject::CF_STATIC_OBJECT) | btCollisionObject::CF_KINEMATIC_OBJECT;
         o->setActivationState(DISABLE_DEACTIVATION);
@@ -341,26 +401,26 @@ void PhysicsWorld::AttachStatic(Collider* c) {
         o->setUserIndex2(kStaticCollider);
     }
     o->setCollisionFlags(flags);
-    c->childIndex_ = -1;
-    c->seenVersion_ = t.version();
-    c->pendingSlot_ = pendingStatics_.size();
+    c->childIndex = -1;
+    c->seenVersion = t.version();
+    c->pendingSlot = pendingStatics_.size();
     pendingStatics_.push_back(c);
 }
 
-void PhysicsWorld::DetachFromWorld(Collider* c) {
-    bool wasPartOfBody = c->owner_ && !c->object_;
+void PhysicsWorld::DetachFromWorld(ColliderRecord* c) {
+    bool wasPartOfBody = c->owner && !c->object;
     Unpend(c);
-    c->object_.reset();
-    if (Rigidbody* old = c->owner_) {
-        auto& list = old->colliders_;
+    c->object.reset();
+    if (BodyRecord* old = c->owner) {
+        auto& list = old->parts;
         list.erase(std::remove(list.begin(), list.end(), c), list.end());
-        c->owner_ = nullptr;
+        c->owner = nullptr;
         if (wasPartOfBody) {
             ForgetPartShape(old, c);
             MarkReshape(old);
         }
     }
-    c->childIndex_ = -1;
+    c->childIndex = -1;
 }
 
 } // namespace Engine

@@ -11,6 +11,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/System.h"
+#include "engine/physics/Bounds.h"
 #include "engine/physics/BulletDeleter.h"
 #include "engine/physics/QueryTriggerInteraction.h"
 #include "engine/physics/RaycastHit.h"
@@ -20,8 +21,12 @@ class btVector3;
 
 namespace Engine {
 
+struct BodyRecord;
 class Collider;
+struct ColliderRecord;
 class GameObject;
+struct MoveRequest;
+struct PhysicsHandle;
 class Rigidbody;
 class Rope;
 class PhysicsSettings;
@@ -81,9 +86,12 @@ public:
     int pairCount() const;
 
 private:
+    // Components ask the world by their handle's index; only the world reads or writes its records.
     friend class Collider;
     friend class Rigidbody;
     friend class Rope;
+    friend struct BodyRecord;
+    friend struct ColliderRecord;
     struct Impl;
     struct TriggerPair {
         uint64_t a, b;
@@ -97,93 +105,141 @@ private:
         }
     };
 
-    void AddCollider(Collider* c);
-    void RemoveCollider(Collider* c);
+    // ---- what the components ask, by their handle's index
+    // A component joining lends its handle, which the world fills in now and clears as the record
+    // goes; a body also lends its move request.
+    void AddCollider(Collider* component, PhysicsHandle& handle);
+    void AddRigidbody(Rigidbody* component, PhysicsHandle& handle, MoveRequest& move);
+    void RemoveCollider(uint32_t collider);
+    void RemoveRigidbody(uint32_t body);
+    void ParkCollider(uint32_t collider);
+    void UnparkCollider(uint32_t collider);
+    void ParkRigidbody(uint32_t body);
+    void UnparkRigidbody(uint32_t body);
+    void EvictBody(uint32_t body);
+    bool ColliderParked(uint32_t collider) const;
+    bool BodyParked(uint32_t body) const;
+    void ColliderShapeChanged(uint32_t collider);
+    void ColliderParentChanged(uint32_t collider);
+    Rigidbody* OwnerOf(uint32_t collider) const;
+    Bounds ColliderBounds(uint32_t collider) const;
+    void RebuildBody(uint32_t body);
+    void FinishReshape(uint32_t body);
+    // Drag changed: the damping is set again at the next step.
+    void DragChanged(uint32_t body);
+    void MoveAsked(uint32_t body);
+    void ApplyFactors(uint32_t body);
+    btRigidBody* BulletBody(uint32_t body) const;
+
+    // ---- lifetime and registration
+    void AddCollider(ColliderRecord* c);
+    void RemoveCollider(ColliderRecord* c);
     // Frees what the world made for a collider or body and forgets it; the caller has placed the
     // collider's parts and detached it from its body already.
-    void DropCollider(Collider* c);
-    void DropBody(Rigidbody* rb);
-    void AddRigidbody(Rigidbody* rb);
-    void RemoveRigidbody(Rigidbody* rb);
+    void DropCollider(ColliderRecord* c);
+    void DropBody(BodyRecord* rb);
+    // Gives the record's place back and clears the component's handle.
+    void FreeRecord(ColliderRecord* c);
+    void FreeRecord(BodyRecord* rb);
+    void AddRigidbody(BodyRecord* rb);
+    void RemoveRigidbody(BodyRecord* rb);
     void AddRope(Rope* rope);
     void RemoveRope(Rope* rope);
     // A soft body of particles at `points` joined by nothing yet, in the world and never colliding.
     BulletPtr<btSoftBody> MakeRopeBody(const std::vector<glm::vec3>& points, float particleMass, int layer);
     // Finds the body a collider belongs to now and moves it there if that has changed.
-    void ResolveOwner(Collider* c, Rigidbody* excluded = nullptr);
+    void ResolveOwner(ColliderRecord* c, BodyRecord* excluded = nullptr);
     // The body in this world, not parked and not `excluded`, on the object; looked up, not searched
     // for among its components, so an object of many colliders costs no more per collider.
-    Rigidbody* BodyOn(const GameObject& object, const Rigidbody* excluded) const;
-    void ListBodyOn(Rigidbody* rb);
-    void UnlistBodyOn(Rigidbody* rb);
-    void AttachStatic(Collider* c);
-    void DetachFromWorld(Collider* c);
-    // Takes the body out of the world, brings its shape, mass and flags up to date and puts it
-    // back; `reshape` also has its own shape rebuilt.
-    void RebuildBody(Rigidbody* rb, Collider* reshape = nullptr);
-    void ApplyContinuousCollision(Rigidbody* rb);
-    // A part joined or left: the body is rebuilt once, before the next step or query, however many
-    // parts come and go until then (an object going live brings all of its colliders one by one).
-    void MarkReshape(Rigidbody* rb);
-    void UnlistReshape(Rigidbody* rb);
-    // Rebuilds the body now if it waits for it: for what reads its inertia between steps.
-    void FinishReshape(Rigidbody* rb);
-    // The compound of a body stops pointing at a part's shape as the part leaves, so that nothing
-    // reads a freed shape before the rebuild.
-    void ForgetPartShape(Rigidbody* rb, Collider* c);
-    void BuildShape(Collider* c);
-    void ColliderShapeChanged(Collider* c);
-    void ForgetTriggerPairs(const Collider* c);
-
-    // A pooled object switched off keeps what the world made for it and only leaves the
-    // simulation, so switching it on again allocates nothing. Anything that would change a parked
-    // body or collider evicts it instead: it lets go of its library objects, as if it had left.
-    void ParkRigidbody(Rigidbody* rb);
-    void UnparkRigidbody(Rigidbody* rb);
-    void ParkCollider(Collider* c);
-    void UnparkCollider(Collider* c);
-    void EvictBody(Rigidbody* rb);
-    void EvictCollider(Collider* c);
-    void Withdraw(btCollisionObject* o);
-    void DropPairsOf(btBroadphaseProxy* proxy);
+    BodyRecord* BodyOn(const GameObject& object, const BodyRecord* excluded) const;
+    void ListBodyOn(BodyRecord* rb);
+    void UnlistBodyOn(BodyRecord* rb);
+    void AttachStatic(ColliderRecord* c);
+    void DetachFromWorld(ColliderRecord* c);
     void MakeRoomForColliders();
     void MakeRoomForBodies();
     void MakeRoomForSearches();
+
+    // ---- shapes
+    // Takes the body out of the world, brings its shape, mass and flags up to date and puts it
+    // back; `reshape` also has its own shape rebuilt.
+    void RebuildBody(BodyRecord* rb, ColliderRecord* reshape = nullptr);
+    void ApplyContinuousCollision(BodyRecord* rb);
+    // What the body's constraints let it move along and turn about.
+    static void ApplyFactors(BodyRecord* rb);
+    // A part joined or left: the body is rebuilt once, before the next step or query, however many
+    // parts come and go until then (an object going live brings all of its colliders one by one).
+    void MarkReshape(BodyRecord* rb);
+    void UnlistReshape(BodyRecord* rb);
+    // Rebuilds the body now if it waits for it: for what reads its inertia between steps.
+    void FinishReshape(BodyRecord* rb);
+    // The compound of a body stops pointing at a part's shape as the part leaves, so that nothing
+    // reads a freed shape before the rebuild.
+    void ForgetPartShape(BodyRecord* rb, ColliderRecord* c);
+    void BuildShape(ColliderRecord* c);
+    // A collider leaving the world leaves its shape on a shelf of its type, and one coming back
+    // takes it to be built again in place (a coin's collider is switched off as it is caught and
+    // on as it is laid again): neither takes a block from the heap.
+    void KeepSpareShape(ColliderRecord* c);
+    void TakeSpareShape(ColliderRecord* c);
+    void ColliderShapeChanged(ColliderRecord* c);
+
+    // ---- parking
+    // A pooled object switched off keeps what the world made for it and only leaves the
+    // simulation, so switching it on again allocates nothing. Anything that would change a parked
+    // body or collider evicts it instead: it lets go of its library objects, as if it had left.
+    void ParkRigidbody(BodyRecord* rb);
+    void UnparkRigidbody(BodyRecord* rb);
+    void ParkCollider(ColliderRecord* c);
+    void UnparkCollider(ColliderRecord* c);
+    void EvictBody(BodyRecord* rb);
+    void EvictCollider(ColliderRecord* c);
+    void Withdraw(btCollisionObject* o);
+    void DropPairsOf(btBroadphaseProxy* proxy);
     // Brings a parked object's box up to date and finds its pairs again as it comes back.
     void Reseek(btCollisionObject* o);
+    // Swap-and-pop lists of bodies or colliders that know their own place.
+    template <class T> static void List(std::vector<T*>& list, T* item);
+    template <class T> static void Unlist(std::vector<T*>& list, T* item);
+
+    // ---- entry into the library's world
     // Bodies and scenery made since the last step enter the library's world together, each once and
     // with its final shape, before the next step or query; until then changes to them are cheap.
     void Flush() const;
     void Enter(btCollisionObject* o) const;
     void SetFilterBits(btCollisionObject* o);
-    void Unpend(Rigidbody* rb);
-    void Unpend(Collider* c);
-    // Swap-and-pop lists of bodies or colliders that know their own place.
-    template <class T> static void List(std::vector<T*>& list, T* item);
-    template <class T> static void Unlist(std::vector<T*>& list, T* item);
-    void RefreshLayer(Collider* c);
+    void Unpend(BodyRecord* rb);
+    void Unpend(ColliderRecord* c);
+    void RefreshLayer(ColliderRecord* c);
     void ReinsertAll();
 
+    // ---- the step
     // What changed since the last step, told by transforms, layers and setters: only these are
     // brought up to date, so a step costs nothing for bodies and colliders left alone.
-    void MarkDirty(Rigidbody* rb);
-    void MarkDirty(Collider* c);
-    void Undirty(Rigidbody* rb);
-    void Undirty(Collider* c);
+    void MarkDirty(BodyRecord* rb);
+    void MarkDirty(ColliderRecord* c);
+    void Undirty(BodyRecord* rb);
+    void Undirty(ColliderRecord* c);
     // A transform moved, unless it is this world writing a body's pose back.
-    void BodyMoved(Rigidbody* rb);
-    void ColliderMoved(Collider* c);
-    void Watch(Rigidbody* rb);
-    void Watch(Collider* c);
-
-    void SyncRigidbody(Rigidbody* rb);
-    void SyncPart(Collider* c);
-    void SyncStatic(Collider* c);
+    void BodyMoved(BodyRecord* rb);
+    void ColliderMoved(ColliderRecord* c);
+    void Watch(BodyRecord* rb);
+    void Watch(ColliderRecord* c);
+    // Bullet clamps damping to [0, 1] and applies it as (1 - d)^dt; this finds the d that gives
+    // our drag law at the step length in use.
+    static void ApplyDamping(BodyRecord* rb, float dt);
+    void SyncRigidbody(BodyRecord* rb);
+    void SyncPart(ColliderRecord* c);
+    void SyncStatic(ColliderRecord* c);
     void WriteBack();
+
+    // ---- triggers
+    void ForgetTriggerPairs(const ColliderRecord* c);
     void CollectTriggerPairs();
     void DispatchTriggers();
 
-    bool Accepts(const Collider* c, uint32_t layerMask, bool hitTriggers) const;
+    // ---- queries
+    bool Accepts(const ColliderRecord* c, uint32_t layerMask, bool hitTriggers) const;
     bool HitTriggers(QueryTriggerInteraction q) const;
     // Calls f(object) for every object whose broadphase box meets the box, until f returns false.
     template <class F> void ForEachInBox(const btVector3& lo, const btVector3& hi, F&& f) const;
@@ -191,6 +247,9 @@ private:
     template <class F>
     void ForEachSphereHit(const glm::vec3& center, float radius, uint32_t layerMask, bool hitTriggers,
                           F&& f) const;
+
+    BodyRecord& Body(uint32_t body) const;
+    ColliderRecord& Part(uint32_t collider) const;
 
     std::unique_ptr<Impl> impl_;
     std::unique_ptr<PhysicsSettings> defaultSettings_;
@@ -205,22 +264,22 @@ private:
     // The step length every body's damping was last set for.
     float dampedStep_ = 0;
     // The body whose pose is being written to its transform: that change is the world's own.
-    Rigidbody* writingBack_ = nullptr;
+    BodyRecord* writingBack_ = nullptr;
 
-    std::vector<Collider*> colliders_;
-    std::vector<Rigidbody*> bodies_;
+    std::vector<ColliderRecord*> colliders_;
+    std::vector<BodyRecord*> bodies_;
     std::vector<Rope*> ropes_;
-    std::vector<Rigidbody*> parkedBodies_;
-    std::vector<Collider*> parkedColliders_;
-    mutable std::vector<Rigidbody*> pendingBodies_;
-    mutable std::vector<Collider*> pendingStatics_;
-    mutable std::vector<Rigidbody*> reshapeBodies_;
+    std::vector<BodyRecord*> parkedBodies_;
+    std::vector<ColliderRecord*> parkedColliders_;
+    mutable std::vector<BodyRecord*> pendingBodies_;
+    mutable std::vector<ColliderRecord*> pendingStatics_;
+    mutable std::vector<BodyRecord*> reshapeBodies_;
     // The first body registered on each object; further ones on the same object follow it.
-    std::unordered_map<const GameObject*, Rigidbody*> bodyOn_;
-    std::vector<Rigidbody*> dirtyBodies_;
-    std::vector<Collider*> dirtyColliders_;
+    std::unordered_map<const GameObject*, BodyRecord*> bodyOn_;
+    std::vector<BodyRecord*> dirtyBodies_;
+    std::vector<ColliderRecord*> dirtyColliders_;
     // The parts of a body that is leaving, kept to reuse its storage.
-    std::vector<Collider*> leaving_;
+    std::vector<ColliderRecord*> leaving_;
     // The colliders below a body that comes in, kept to reuse its storage.
     std::vector<Collider*> joining_;
     // Overlaps seen after the last step and the step before, sorted; their difference is the
@@ -234,6 +293,8 @@ private:
     std::vector<PendingTrigger> pendingTriggers_;
     bool dispatching_ = false;
     mutable std::vector<Collider*> queryScratch_;
+    // Box, sphere, and capsules along x, y and z.
+    std::array<std::vector<BulletPtr<btCollisionShape>>, 5> spareShapes_;
 };
 
 } // namespace Engine

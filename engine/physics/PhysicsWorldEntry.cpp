@@ -2,7 +2,9 @@
 
 #include <numeric>
 
+#include "engine/physics/BodyRecord.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ColliderRecord.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WorldObjectKind.h"
@@ -41,15 +43,15 @@ void PhysicsWorld::ReinsertAll() {
     for (uint32_t layer = 0; layer < 32; ++layer)
         if (!(masks_[layer] & (crowd | (1u << layer)))) crowd |= 1u << layer;
     impl_->broadphase.SetCrowdLayers(crowd);
-    for (Rigidbody* rb : bodies_)
-        if (rb->body_->getBroadphaseHandle()) {
-            impl_->world.removeRigidBody(rb->body_.get());
-            Enter(rb->body_.get());
+    for (BodyRecord* rb : bodies_)
+        if (rb->body->getBroadphaseHandle()) {
+            impl_->world.removeRigidBody(rb->body.get());
+            Enter(rb->body.get());
         }
-    for (Collider* c : colliders_)
-        if (c->object_ && c->object_->getBroadphaseHandle()) {
-            impl_->world.removeCollisionObject(c->object_.get());
-            Enter(c->object_.get());
+    for (ColliderRecord* c : colliders_)
+        if (c->object && c->object->getBroadphaseHandle()) {
+            impl_->world.removeCollisionObject(c->object.get());
+            Enter(c->object.get());
         }
 }
 
@@ -59,9 +61,9 @@ void PhysicsWorld::Flush() const {
     auto* self = const_cast<PhysicsWorld*>(this);
     while (!reshapeBodies_.empty())
         self->RebuildBody(reshapeBodies_.back());
-    InScatteredOrder(pendingBodies_, [this](Rigidbody* rb) { Enter(rb->body_.get()); });
+    InScatteredOrder(pendingBodies_, [this](BodyRecord* rb) { Enter(rb->body.get()); });
     pendingBodies_.clear();
-    InScatteredOrder(pendingStatics_, [this](Collider* c) { Enter(c->object_.get()); });
+    InScatteredOrder(pendingStatics_, [this](ColliderRecord* c) { Enter(c->object.get()); });
     pendingStatics_.clear();
 }
 
@@ -96,31 +98,30 @@ void PhysicsWorld::SetFilterBits(btCollisionObject* o) {
     proxy->m_collisionFilterMask = parked ? 0 : static_cast<int>(masks_[layer]);
 }
 
-void PhysicsWorld::Unpend(Rigidbody* rb) {
-    size_t i = rb->pendingSlot_;
-    if (!rb->body_ || rb->body_->getBroadphaseHandle() || i >= pendingBodies_.size() ||
-        pendingBodies_[i] != rb)
+void PhysicsWorld::Unpend(BodyRecord* rb) {
+    size_t i = rb->pendingSlot;
+    if (!rb->body || rb->body->getBroadphaseHandle() || i >= pendingBodies_.size() || pendingBodies_[i] != rb)
         return;
     pendingBodies_[i] = pendingBodies_.back();
-    pendingBodies_[i]->pendingSlot_ = i;
+    pendingBodies_[i]->pendingSlot = i;
     pendingBodies_.pop_back();
 }
 
-void PhysicsWorld::Unpend(Collider* c) {
-    size_t i = c->pendingSlot_;
-    if (!c->object_ || c->object_->getBroadphaseHandle() || i >= pendingStatics_.size() ||
+void PhysicsWorld::Unpend(ColliderRecord* c) {
+    size_t i = c->pendingSlot;
+    if (!c->object || c->object->getBroadphaseHandle() || i >= pendingStatics_.size() ||
         pendingStatics_[i] != c)
         return;
     pendingStatics_[i] = pendingStatics_.back();
-    pendingStatics_[i]->pendingSlot_ = i;
+    pendingStatics_[i]->pendingSlot = i;
     pendingStatics_.pop_back();
 }
 
-void PhysicsWorld::RefreshLayer(Collider* c) {
+void PhysicsWorld::RefreshLayer(ColliderRecord* c) {
     int layer = std::clamp(c->gameObject().layer(), 0, 31);
-    if (layer == c->layer_) return;
-    c->layer_ = layer;
-    if (btCollisionObject* o = c->object_.get()) {
+    if (layer == c->layer) return;
+    c->layer = layer;
+    if (btCollisionObject* o = c->object.get()) {
         o->setUserIndex(layer);
         if (o->getBroadphaseHandle()) {
             // Bodies resting on scenery that they no longer meet would stay asleep in the air.

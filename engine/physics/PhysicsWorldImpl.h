@@ -3,12 +3,15 @@
 
 #include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
 
+#include "engine/physics/BodyRecord.h"
 #include "engine/physics/BulletDeleter.h"
+#include "engine/physics/ColliderRecord.h"
 #include "engine/physics/ContactDispatcher.h"
 #include "engine/physics/ContactSolver.h"
 #include "engine/physics/CrowdBroadphase.h"
 #include "engine/physics/LayerFilter.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/RecordPool.h"
 #include "engine/physics/RopeSolver.h"
 #include "engine/physics/SteppedWorld.h"
 
@@ -27,6 +30,9 @@ struct PhysicsWorld::Impl {
     btEmptyShape emptyShape;
     SteppedWorld world{&dispatcher, &broadphase, &solver, &config, &softSolver};
     mutable std::vector<const btDbvtNode*> stack;
+    // After the library's world: the records hold library objects that leave it as they go.
+    RecordPool<BodyRecord> bodies;
+    RecordPool<ColliderRecord> colliders;
 
     BulletDeleter InWorld() { return BulletDeleter{&world}; }
 };

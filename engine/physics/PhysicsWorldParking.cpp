@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/physics/BodyRecord.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ColliderRecord.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/Rope.h"
@@ -13,25 +15,35 @@
 namespace Engine {
 
 template <class T> void PhysicsWorld::List(std::vector<T*>& list, T* item) {
-    item->slot_ = list.size();
+    item->slot = list.size();
     list.push_back(item);
 }
 template <class T> void PhysicsWorld::Unlist(std::vector<T*>& list, T* item) {
     T* last = list.back();
-    list[item->slot_] = last;
-    last->slot_ = item->slot_;
+    list[item->slot] = last;
+    last->slot = item->slot;
     list.pop_back();
 }
 
 namespace {
 // Whether a part parked with its body comes back when the body does: its object and those up to
 // the body's are switched on, and so is the collider.
-bool ReturnsWith(const Collider* c, const Rigidbody* rb) {
+bool ReturnsWith(const ColliderRecord* c, const BodyRecord* rb) {
     for (const Transform* t = &c->transform(); t && t != &rb->transform(); t = t->parent())
         if (!t->gameObject().activeSelf()) return false;
-    return c->enabled() && !c->isDestroyed();
+    return c->component->enabled() && !c->component->isDestroyed();
 }
 } // namespace
+
+void PhysicsWorld::ParkRigidbody(uint32_t body) { ParkRigidbody(&Body(body)); }
+
+void PhysicsWorld::UnparkRigidbody(uint32_t body) { UnparkRigidbody(&Body(body)); }
+
+void PhysicsWorld::ParkCollider(uint32_t collider) { ParkCollider(&Part(collider)); }
+
+void PhysicsWorld::UnparkCollider(uint32_t collider) { UnparkCollider(&Part(collider)); }
+
+void PhysicsWorld::EvictBody(uint32_t body) { EvictBody(&Body(body)); }
 
 void PhysicsWorld::Reseek(btCollisionObject* o) {
     btBroadphaseProxy* proxy = o->getBroadphaseHandle();
@@ -70,16 +82,16 @@ void PhysicsWorld::DropPairsOf(btBroadphaseProxy* proxy) {
     });
 }
 
-void PhysicsWorld::ParkRigidbody(Rigidbody* rb) {
+void PhysicsWorld::ParkRigidbody(BodyRecord* rb) {
     // It comes back as it left: with the parts it had when it was switched off.
     FinishReshape(rb);
-    btRigidBody* body = rb->body_.get();
+    btRigidBody* body = rb->body.get();
     for (Rope* rope : ropes_)
         rope->ForgetBody(body);
     Unlist(bodies_, rb);
     List(parkedBodies_, rb);
-    rb->parked_ = true;
-    rb->hasMovePosition_ = rb->hasMoveRotation_ = false;
+    rb->parked = true;
+    rb->move->hasPosition = rb->move->hasRotation = false;
     Undirty(rb);
     body->setLinearVelocity(btVector3(0, 0, 0));
     body->setAngularVelocity(btVector3(0, 0, 0));
@@ -87,26 +99,26 @@ void PhysicsWorld::ParkRigidbody(Rigidbody* rb) {
     Withdraw(body);
 }
 
-void PhysicsWorld::UnparkRigidbody(Rigidbody* rb) {
+void PhysicsWorld::UnparkRigidbody(BodyRecord* rb) {
     Unlist(parkedBodies_, rb);
     List(bodies_, rb);
-    rb->parked_ = false;
+    rb->parked = false;
     // Parts switched off while the body was away stay off: the body comes back without them.
-    for (size_t i = 0; i < rb->colliders_.size();) {
-        Collider* c = rb->colliders_[i];
-        if (!c->parked_ || ReturnsWith(c, rb)) {
+    for (size_t i = 0; i < rb->parts.size();) {
+        ColliderRecord* c = rb->parts[i];
+        if (!c->parked || ReturnsWith(c, rb)) {
             ++i;
             continue;
         }
-        rb->colliders_.erase(rb->colliders_.begin() + static_cast<std::ptrdiff_t>(i));
-        c->owner_ = nullptr;
-        if (!c->object_) {
+        rb->parts.erase(rb->parts.begin() + static_cast<std::ptrdiff_t>(i));
+        c->owner = nullptr;
+        if (!c->object) {
             ForgetPartShape(rb, c);
             MarkReshape(rb);
         }
         EvictCollider(c);
     }
-    btRigidBody* body = rb->body_.get();
+    btRigidBody* body = rb->body.get();
     Transform& t = rb->transform();
     btTransform pose = ToBt(t.position(), t.rotation());
     body->setWorldTransform(pose);
@@ -117,93 +129,93 @@ void PhysicsWorld::UnparkRigidbody(Rigidbody* rb) {
     body->setInterpolationAngularVelocity(btVector3(0, 0, 0));
     body->clearForces();
     body->setDeactivationTime(0);
-    body->forceActivationState(rb->isKinematic_ ? DISABLE_DEACTIVATION : ACTIVE_TAG);
+    body->forceActivationState(rb->component->isKinematic() ? DISABLE_DEACTIVATION : ACTIVE_TAG);
     body->setUserIndex(std::clamp(rb->gameObject().layer(), 0, 31));
     // It has no pairs while parked, so a new layer needs only new bits.
     SetFilterBits(body);
-    rb->seenVersion_ = t.version();
+    rb->seenVersion = t.version();
     Reseek(body);
     // Its damping may be for another step length, and a move asked for while it was away waits.
     MarkDirty(rb);
 }
 
-void PhysicsWorld::ParkCollider(Collider* c) {
+void PhysicsWorld::ParkCollider(ColliderRecord* c) {
     ForgetTriggerPairs(c);
     Undirty(c);
     Unlist(colliders_, c);
     List(parkedColliders_, c);
-    c->parked_ = true;
-    if (c->object_) Withdraw(c->object_.get());
+    c->parked = true;
+    if (c->object) Withdraw(c->object.get());
 }
 
-void PhysicsWorld::UnparkCollider(Collider* c) {
+void PhysicsWorld::UnparkCollider(ColliderRecord* c) {
     Unlist(parkedColliders_, c);
     List(colliders_, c);
-    c->parked_ = false;
-    if (btCollisionObject* o = c->object_.get()) {
+    c->parked = false;
+    if (btCollisionObject* o = c->object.get()) {
         Transform& t = c->transform();
-        o->setWorldTransform(ToBt(t.TransformPoint(c->center_), t.rotation()));
-        o->forceActivationState(c->owner_ ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
-        c->seenVersion_ = t.version();
+        o->setWorldTransform(ToBt(t.TransformPoint(c->component->center()), t.rotation()));
+        o->forceActivationState(c->owner ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+        c->seenVersion = t.version();
         SetFilterBits(o);
         Reseek(o);
     }
     RefreshLayer(c);
     // A body listed after its colliders on their object is switched on later in the same pass and
     // brings its parts back with it; looking for another owner now would evict it.
-    if (Rigidbody* owner = c->owner_; owner && owner->parked_ && &owner->gameObject() == &c->gameObject() &&
-                                      owner->enabled() && !owner->isDestroyed() &&
+    if (BodyRecord* owner = c->owner; owner && owner->parked && &owner->gameObject() == &c->gameObject() &&
+                                      owner->component->enabled() && !owner->component->isDestroyed() &&
                                       owner->gameObject().activeInHierarchy())
         return;
     // It may have been moved under another body, or out from under its own, while it was away.
     ResolveOwner(c);
 }
 
-void PhysicsWorld::EvictBody(Rigidbody* rb) {
+void PhysicsWorld::EvictBody(BodyRecord* rb) {
     for (Rope* rope : ropes_)
-        rope->ForgetBody(rb->body_.get());
+        rope->ForgetBody(rb->body.get());
     Unpend(rb);
     Undirty(rb);
     UnlistReshape(rb);
     UnlistBodyOn(rb);
     rb->StopWatching();
     // The body leaves the world before the shapes it uses are freed.
-    rb->body_.reset();
-    rb->compound_.reset();
-    std::vector<Collider*> parts;
-    parts.swap(rb->colliders_);
-    Unlist(rb->parked_ ? parkedBodies_ : bodies_, rb);
-    rb->parked_ = false;
-    rb->world_ = nullptr;
-    for (Collider* c : parts) {
-        c->owner_ = nullptr;
-        if (c->parked_) {
+    rb->body.reset();
+    rb->compound.reset();
+    std::vector<ColliderRecord*> parts;
+    parts.swap(rb->parts);
+    Unlist(rb->parked ? parkedBodies_ : bodies_, rb);
+    rb->parked = false;
+    FreeRecord(rb);
+    for (ColliderRecord* c : parts) {
+        c->owner = nullptr;
+        if (c->parked) {
             EvictCollider(c);
         } else {
             // A part still switched on (its body went while it was coming back) finds a new place.
-            c->childIndex_ = -1;
+            c->childIndex = -1;
             DetachFromWorld(c);
             ResolveOwner(c);
         }
     }
 }
 
-void PhysicsWorld::EvictCollider(Collider* c) {
-    if (Rigidbody* owner = c->owner_) {
-        auto& list = owner->colliders_;
+void PhysicsWorld::EvictCollider(ColliderRecord* c) {
+    if (BodyRecord* owner = c->owner) {
+        auto& list = owner->parts;
         list.erase(std::remove(list.begin(), list.end(), c), list.end());
-        c->owner_ = nullptr;
+        c->owner = nullptr;
     }
-    if (c->isTrigger_) --triggerCount_;
+    if (c->isTrigger()) --triggerCount_;
     Unpend(c);
     Undirty(c);
     c->StopWatching();
-    c->object_.reset();
-    c->shape_.reset();
-    c->childIndex_ = -1;
-    Unlist(c->parked_ ? parkedColliders_ : colliders_, c);
-    c->parked_ = false;
-    c->world_ = nullptr;
+    c->object.reset();
+    c->shape.reset();
+    c->childIndex = -1;
+    Unlist(c->parked ? parkedColliders_ : colliders_, c);
+    c->parked = false;
+    FreeRecord(c);
 }
 
 } // namespace Engine

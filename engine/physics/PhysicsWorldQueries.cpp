@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "engine/physics/BodyRecord.h"
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ColliderRecord.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WorldObjectKind.h"
@@ -43,14 +45,34 @@ int PhysicsWorld::pairCount() const {
     return impl_->broadphase.getOverlappingPairCache()->getNumOverlappingPairs();
 }
 
+Bounds PhysicsWorld::ColliderBounds(uint32_t collider) const {
+    // A body's parts find their places in its shape only when the world is next brought up to date.
+    Flush();
+    const ColliderRecord& c = Part(collider);
+    btTransform pose;
+    if (c.object) {
+        pose = c.object->getWorldTransform();
+    } else if (c.owner && c.owner->body) {
+        pose = c.owner->body->getWorldTransform();
+        if (c.childIndex >= 0 && c.owner->compound)
+            pose = pose * c.owner->compound->getChildTransform(c.childIndex);
+    } else {
+        const Transform& t = c.transform();
+        pose = ToBt(t.TransformPoint(c.component->center()), t.rotation());
+    }
+    btVector3 lo, hi;
+    c.shape->getAabb(pose, lo, hi);
+    return {ToGlm((lo + hi) * 0.5f), ToGlm(hi - lo)};
+}
+
 bool PhysicsWorld::HitTriggers(QueryTriggerInteraction q) const {
     return q == QueryTriggerInteraction::UseGlobal ? queriesHitTriggers_
                                                    : q == QueryTriggerInteraction::Collide;
 }
 
-bool PhysicsWorld::Accepts(const Collider* c, uint32_t layerMask, bool hitTriggers) const {
-    return c && !c->parked_ && !(c->owner_ && c->owner_->parked_) && ((layerMask >> c->layer_) & 1u) &&
-           (hitTriggers || !c->isTrigger_);
+bool PhysicsWorld::Accepts(const ColliderRecord* c, uint32_t layerMask, bool hitTriggers) const {
+    return c && !c->parked && !(c->owner && c->owner->parked) && ((layerMask >> c->layer) & 1u) &&
+           (hitTriggers || !c->isTrigger());
 }
 
 void PhysicsWorld::WakeTouching(const btCollisionObject* o) {
@@ -74,18 +96,17 @@ void PhysicsWorld::ForEachSphereHit(const glm::vec3& center, float radius, uint3
         if (shape->isCompound()) {
             auto* compound = static_cast<const btCompoundShape*>(shape);
             for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-                auto* part = static_cast<Collider*>(compound->getChildShape(i)->getUserPointer());
+                auto* part = static_cast<ColliderRecord*>(compound->getChildShape(i)->getUserPointer());
                 if (Accepts(part, layerMask, hitTriggers) &&
-                    SphereTouches(part->kind_, part->dims_, pose * compound->getChildTransform(i), c,
-                                  radius) &&
-                    !f(part))
+                    SphereTouches(part->kind, part->dims, pose * compound->getChildTransform(i), c, radius) &&
+                    !f(part->component))
                     return false;
             }
             return true;
         }
-        auto* part = static_cast<Collider*>(shape->getUserPointer());
-        if (Accepts(part, layerMask, hitTriggers) && SphereTouches(part->kind_, part->dims_, pose, c, radius))
-            return f(part);
+        auto* part = static_cast<ColliderRecord*>(shape->getUserPointer());
+        if (Accepts(part, layerMask, hitTriggers) && SphereTouches(part->kind, part->dims, pose, c, radius))
+            return f(part->component);
         return true;
     };
     ForEachInBox(c - r, c + r, visit);
@@ -128,7 +149,7 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
     const PhysicsWorld* world;
     uint32_t mask;
     bool hitTriggers;
-    bool (*accepts)(const PhysicsWorld*, const Collider*, uint32_t, bool);
+    bool (*accepts)(const PhysicsWorld*, const ColliderRecord*, uint32_t, bool);
     Collider* collider = nullptr;
     btVector3 normal{0, 0, 0};
 
@@ -136,15 +157,15 @@ struct NearestRay : btCollisionWorld::RayResultCallback {
         auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
         const btCollisionShape* shape = o->getCollisionShape();
         if (shape->isCompound()) return true;
-        return accepts(world, static_cast<const Collider*>(shape->getUserPointer()), mask, hitTriggers);
+        return accepts(world, static_cast<const ColliderRecord*>(shape->getUserPointer()), mask, hitTriggers);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        Collider* c = ColliderOf(r.m_collisionObject, child);
+        ColliderRecord* c = ColliderOf(r.m_collisionObject, child);
         if (!accepts(world, c, mask, hitTriggers)) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
         m_collisionObject = r.m_collisionObject;
-        collider = c;
+        collider = c->component;
         normal = normalInWorldSpace
                      ? r.m_hitNormalLocal
                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
@@ -164,7 +185,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     cb.world = this;
     cb.mask = layerMask;
     cb.hitTriggers = HitTriggers(triggers);
-    cb.accepts = [](const PhysicsWorld* w, const Collider* c, uint32_t m, bool t) {
+    cb.accepts = [](const PhysicsWorld* w, const ColliderRecord* c, uint32_t m, bool t) {
         return w->Accepts(c, m, t);
     };
     Flush();

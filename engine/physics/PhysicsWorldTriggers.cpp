@@ -4,6 +4,7 @@
 
 #include "engine/core/HookCall.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ColliderRecord.h"
 #include "engine/physics/PhysicsWorldImpl.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/WorldObjectKind.h"
@@ -37,8 +38,8 @@ void Notify(Collider* self, Collider* other) {
 
 } // namespace
 
-void PhysicsWorld::ForgetTriggerPairs(const Collider* c) {
-    uint64_t id = c->instanceId();
+void PhysicsWorld::ForgetTriggerPairs(const ColliderRecord* c) {
+    uint64_t id = c->component->instanceId();
     auto gone = [id](const TriggerPair& p) { return p.a == id || p.b == id; };
     touchingBefore_.erase(std::remove_if(touchingBefore_.begin(), touchingBefore_.end(), gone),
                           touchingBefore_.end());
@@ -59,11 +60,13 @@ void PhysicsWorld::CollectTriggerPairs() {
         for (int p = 0; p < m->getNumContacts(); ++p) {
             const btManifoldPoint& pt = m->getContactPoint(p);
             if (pt.getDistance() > 0.f) continue;
-            Collider* a = ColliderOf(o0, pt.m_index0);
-            Collider* b = ColliderOf(o1, pt.m_index1);
-            if (!a || !b || (!a->isTrigger_ && !b->isTrigger_)) continue;
-            if (a->instanceId() > b->instanceId()) std::swap(a, b);
-            touching_.push_back({a->instanceId(), b->instanceId(), a, b});
+            ColliderRecord* a = ColliderOf(o0, pt.m_index0);
+            ColliderRecord* b = ColliderOf(o1, pt.m_index1);
+            if (!a || !b || (!a->isTrigger() && !b->isTrigger())) continue;
+            Collider* first = a->component;
+            Collider* second = b->component;
+            if (first->instanceId() > second->instanceId()) std::swap(first, second);
+            touching_.push_back({first->instanceId(), second->instanceId(), first, second});
         }
     }
     std::sort(touching_.begin(), touching_.end());

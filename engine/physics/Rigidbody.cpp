@@ -7,187 +7,170 @@
 #include "engine/physics/BulletMath.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/GameObject.h"
+#include "engine/scene/Transform.h"
 
 namespace Engine {
 
 Rigidbody::~Rigidbody() {
-    if (world_) world_->RemoveRigidbody(this);
+    if (handle_) handle_.world->RemoveRigidbody(handle_.index);
 }
+
+btRigidBody* Rigidbody::Body() const { return handle_ ? handle_.world->BulletBody(handle_.index) : nullptr; }
 
 void Rigidbody::SetMass(float mass) {
     mass_ = std::max(mass, 1e-6f);
-    if (world_) world_->RebuildBody(this);
+    if (handle_) handle_.world->RebuildBody(handle_.index);
 }
 
 void Rigidbody::SetDrag(float drag) {
     drag_ = std::max(drag, 0.f);
-    dampedFor_ = 0;
-    if (world_ && !parked_) world_->MarkDirty(this);
+    if (handle_) handle_.world->DragChanged(handle_.index);
 }
 
 void Rigidbody::SetAngularDrag(float drag) {
     angularDrag_ = std::max(drag, 0.f);
-    dampedFor_ = 0;
-    if (world_ && !parked_) world_->MarkDirty(this);
-}
-
-void Rigidbody::TransformChanged() {
-    if (world_ && !parked_) world_->BodyMoved(this);
-}
-
-void Rigidbody::LayerChanged() {
-    if (world_ && !parked_) world_->MarkDirty(this);
+    if (handle_) handle_.world->DragChanged(handle_.index);
 }
 
 void Rigidbody::SetUseGravity(bool on) {
     useGravity_ = on;
-    if (world_) world_->RebuildBody(this);
+    if (handle_) handle_.world->RebuildBody(handle_.index);
 }
 
 void Rigidbody::SetIsKinematic(bool on) {
     if (isKinematic_ == on) return;
     isKinematic_ = on;
-    if (world_) world_->RebuildBody(this);
+    if (handle_) handle_.world->RebuildBody(handle_.index);
 }
 
 void Rigidbody::SetContinuousCollision(bool on) {
     if (continuousCollision_ == on) return;
     continuousCollision_ = on;
-    if (world_) world_->RebuildBody(this);
+    if (handle_) handle_.world->RebuildBody(handle_.index);
 }
 
 void Rigidbody::SetConstraints(RigidbodyConstraints constraints) {
     constraints_ = constraints;
-    if (body_) ApplyFactors();
+    if (handle_) handle_.world->ApplyFactors(handle_.index);
 }
 
-glm::vec3 Rigidbody::LinearFactor() const {
-    return {HasAny(constraints_, RigidbodyConstraints::FreezePositionX) ? 0.f : 1.f,
-            HasAny(constraints_, RigidbodyConstraints::FreezePositionY) ? 0.f : 1.f,
-            HasAny(constraints_, RigidbodyConstraints::FreezePositionZ) ? 0.f : 1.f};
+glm::vec3 Rigidbody::velocity() const {
+    btRigidBody* body = Body();
+    return body ? ToGlm(body->getLinearVelocity()) : glm::vec3(0);
 }
-
-glm::vec3 Rigidbody::AngularFactor() const {
-    return {HasAny(constraints_, RigidbodyConstraints::FreezeRotationX) ? 0.f : 1.f,
-            HasAny(constraints_, RigidbodyConstraints::FreezeRotationY) ? 0.f : 1.f,
-            HasAny(constraints_, RigidbodyConstraints::FreezeRotationZ) ? 0.f : 1.f};
-}
-
-void Rigidbody::ApplyFactors() {
-    btVector3 lin = ToBt(LinearFactor()), ang = ToBt(AngularFactor());
-    body_->setLinearFactor(lin);
-    body_->setAngularFactor(ang);
-    body_->setLinearVelocity(body_->getLinearVelocity() * lin);
-    body_->setAngularVelocity(body_->getAngularVelocity() * ang);
-}
-
-void Rigidbody::ApplyDamping(float dt) {
-    auto damping = [dt](float drag) { return drag <= 0 ? 0.f : 1.f - std::pow(1.f + drag * dt, -1.f / dt); };
-    body_->setDamping(damping(drag_), damping(angularDrag_));
-    dampedFor_ = dt;
-}
-
-glm::vec3 Rigidbody::velocity() const { return body_ ? ToGlm(body_->getLinearVelocity()) : glm::vec3(0); }
 
 void Rigidbody::SetVelocity(const glm::vec3& v) {
-    if (!body_ || isKinematic_) return;
-    body_->setLinearVelocity(ToBt(v) * body_->getLinearFactor());
-    body_->activate();
+    btRigidBody* body = Body();
+    if (!body || isKinematic_) return;
+    body->setLinearVelocity(ToBt(v) * body->getLinearFactor());
+    body->activate();
 }
 
 glm::vec3 Rigidbody::angularVelocity() const {
-    return body_ ? ToGlm(body_->getAngularVelocity()) : glm::vec3(0);
+    btRigidBody* body = Body();
+    return body ? ToGlm(body->getAngularVelocity()) : glm::vec3(0);
 }
 
 void Rigidbody::SetAngularVelocity(const glm::vec3& w) {
-    if (!body_ || isKinematic_) return;
-    body_->setAngularVelocity(ToBt(w) * body_->getAngularFactor());
-    body_->activate();
+    btRigidBody* body = Body();
+    if (!body || isKinematic_) return;
+    body->setAngularVelocity(ToBt(w) * body->getAngularFactor());
+    body->activate();
 }
 
 void Rigidbody::AddForce(const glm::vec3& force, ForceMode mode) {
-    if (!body_ || isKinematic_) return;
+    btRigidBody* body = Body();
+    if (!body || isKinematic_) return;
     btVector3 f = ToBt(force);
     switch (mode) {
-    case ForceMode::Force: body_->applyCentralForce(f); break;
-    case ForceMode::Acceleration: body_->applyCentralForce(f / body_->getInvMass()); break;
-    case ForceMode::Impulse: body_->applyCentralImpulse(f); break;
+    case ForceMode::Force: body->applyCentralForce(f); break;
+    case ForceMode::Acceleration: body->applyCentralForce(f / body->getInvMass()); break;
+    case ForceMode::Impulse: body->applyCentralImpulse(f); break;
     case ForceMode::VelocityChange:
-        body_->setLinearVelocity(body_->getLinearVelocity() + f * body_->getLinearFactor());
+        body->setLinearVelocity(body->getLinearVelocity() + f * body->getLinearFactor());
         break;
     }
-    body_->activate();
+    body->activate();
 }
 
 void Rigidbody::AddTorque(const glm::vec3& torque, ForceMode mode) {
-    if (!body_ || isKinematic_) return;
+    btRigidBody* body = Body();
+    if (!body || isKinematic_) return;
     btVector3 t = ToBt(torque);
     switch (mode) {
-    case ForceMode::Force: body_->applyTorque(t); break;
+    case ForceMode::Force: body->applyTorque(t); break;
     case ForceMode::Acceleration: {
         // The torque that gives this angular acceleration about the body's principal axes, of the
         // shape it has now.
-        if (world_) world_->FinishReshape(this);
-        const btMatrix3x3& basis = body_->getWorldTransform().getBasis();
+        handle_.world->FinishReshape(handle_.index);
+        const btMatrix3x3& basis = body->getWorldTransform().getBasis();
         btVector3 local = t * basis;
-        btVector3 inv = body_->getInvInertiaDiagLocal();
+        btVector3 inv = body->getInvInertiaDiagLocal();
         for (int i = 0; i < 3; ++i)
             local[i] = inv[i] > 0 ? local[i] / inv[i] : 0;
-        body_->applyTorque(basis * local);
+        body->applyTorque(basis * local);
         break;
     }
-    case ForceMode::Impulse: body_->applyTorqueImpulse(t); break;
+    case ForceMode::Impulse: body->applyTorqueImpulse(t); break;
     case ForceMode::VelocityChange:
-        body_->setAngularVelocity(body_->getAngularVelocity() + t * body_->getAngularFactor());
+        body->setAngularVelocity(body->getAngularVelocity() + t * body->getAngularFactor());
         break;
     }
-    body_->activate();
+    body->activate();
 }
 
 void Rigidbody::AddForceAtPosition(const glm::vec3& force, const glm::vec3& worldPoint, ForceMode mode) {
-    if (!body_ || isKinematic_) return;
+    btRigidBody* body = Body();
+    if (!body || isKinematic_) return;
     btVector3 f = ToBt(force);
-    btVector3 arm = ToBt(worldPoint) - body_->getCenterOfMassPosition();
+    btVector3 arm = ToBt(worldPoint) - body->getCenterOfMassPosition();
     switch (mode) {
-    case ForceMode::Force: body_->applyForce(f, arm); break;
-    case ForceMode::Acceleration: body_->applyForce(f / body_->getInvMass(), arm); break;
-    case ForceMode::Impulse: body_->applyImpulse(f, arm); break;
-    case ForceMode::VelocityChange: body_->applyImpulse(f / body_->getInvMass(), arm); break;
+    case ForceMode::Force: body->applyForce(f, arm); break;
+    case ForceMode::Acceleration: body->applyForce(f / body->getInvMass(), arm); break;
+    case ForceMode::Impulse: body->applyImpulse(f, arm); break;
+    case ForceMode::VelocityChange: body->applyImpulse(f / body->getInvMass(), arm); break;
     }
-    body_->activate();
+    body->activate();
 }
 
 void Rigidbody::MovePosition(const glm::vec3& position) {
-    movePosition_ = position;
-    hasMovePosition_ = true;
-    if (world_ && !parked_) world_->MarkDirty(this);
+    move_.position = position;
+    move_.hasPosition = true;
+    if (handle_) handle_.world->MoveAsked(handle_.index);
 }
 
 void Rigidbody::MoveRotation(const glm::quat& rotation) {
-    moveRotation_ = glm::normalize(rotation);
-    hasMoveRotation_ = true;
-    if (world_ && !parked_) world_->MarkDirty(this);
+    move_.rotation = glm::normalize(rotation);
+    move_.hasRotation = true;
+    if (handle_) handle_.world->MoveAsked(handle_.index);
 }
 
 void Rigidbody::Sleep() {
-    if (!body_) return;
-    body_->setLinearVelocity(btVector3(0, 0, 0));
-    body_->setAngularVelocity(btVector3(0, 0, 0));
-    if (!isKinematic_) body_->forceActivationState(ISLAND_SLEEPING);
+    btRigidBody* body = Body();
+    if (!body) return;
+    body->setLinearVelocity(btVector3(0, 0, 0));
+    body->setAngularVelocity(btVector3(0, 0, 0));
+    if (!isKinematic_) body->forceActivationState(ISLAND_SLEEPING);
 }
 
 void Rigidbody::WakeUp() {
-    if (body_ && !isKinematic_) body_->activate(true);
+    btRigidBody* body = Body();
+    if (body && !isKinematic_) body->activate(true);
 }
 
-bool Rigidbody::IsSleeping() const { return body_ && body_->getActivationState() == ISLAND_SLEEPING; }
+bool Rigidbody::IsSleeping() const {
+    btRigidBody* body = Body();
+    return body && body->getActivationState() == ISLAND_SLEEPING;
+}
 
 glm::vec3 Rigidbody::position() const {
-    return body_ ? ToGlm(body_->getWorldTransform().getOrigin()) : transform().position();
+    btRigidBody* body = Body();
+    return body ? ToGlm(body->getWorldTransform().getOrigin()) : transform().position();
 }
 
 glm::quat Rigidbody::rotation() const {
-    return body_ ? ToGlm(body_->getWorldTransform().getRotation()) : transform().rotation();
+    btRigidBody* body = Body();
+    return body ? ToGlm(body->getWorldTransform().getRotation()) : transform().rotation();
 }
 
 void Rigidbody::VisitFields(FieldVisitor& v) {
@@ -202,21 +185,22 @@ void Rigidbody::VisitFields(FieldVisitor& v) {
 
 void Rigidbody::OnEnable() {
     PhysicsWorld* world = PhysicsWorld::Current();
-    if (parked_ && world_ == world) {
-        world_->UnparkRigidbody(this);
+    const bool parked = handle_ && handle_.world->BodyParked(handle_.index);
+    if (parked && handle_.world == world) {
+        world->UnparkRigidbody(handle_.index);
         return;
     }
-    if (parked_) world_->EvictBody(this);
-    if (world) world->AddRigidbody(this);
+    if (parked) handle_.world->EvictBody(handle_.index);
+    if (world) world->AddRigidbody(this, handle_, move_);
 }
 
 void Rigidbody::OnDisable() {
-    if (!world_) return;
+    if (!handle_) return;
     // A whole object switched off is most likely pooled and soon back.
     if (!gameObject().activeInHierarchy())
-        world_->ParkRigidbody(this);
+        handle_.world->ParkRigidbody(handle_.index);
     else
-        world_->RemoveRigidbody(this);
+        handle_.world->RemoveRigidbody(handle_.index);
 }
 
 } // namespace Engine

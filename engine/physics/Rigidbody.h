@@ -6,23 +6,21 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
-#include "engine/physics/BulletDeleter.h"
 #include "engine/physics/ForceMode.h"
+#include "engine/physics/MoveRequest.h"
+#include "engine/physics/PhysicsHandle.h"
 #include "engine/physics/RigidbodyConstraints.h"
-#include "engine/physics/SlotList.h"
 #include "engine/scene/Component.h"
-#include "engine/scene/Transform.h"
+
+class btRigidBody;
 
 namespace Engine {
-
-class Collider;
-class PhysicsWorld;
 
 // Puts its object under the physics simulation. The colliders on its object and on children
 // without a body of their own make up its shape. A dynamic body writes its pose to the Transform
 // after every step; a kinematic one follows its Transform (or MovePosition / MoveRotation) and
 // pushes dynamic bodies out of its way.
-class Rigidbody : public Component, private Transform::Watcher {
+class Rigidbody : public Component {
 public:
     ~Rigidbody() override;
 
@@ -68,24 +66,16 @@ public:
     glm::vec3 position() const;
     glm::quat rotation() const;
 
+    // Where the physics world keeps this body; empty while it is in none.
+    const PhysicsHandle& physicsHandle() const { return handle_; }
+
     void VisitFields(FieldVisitor& v) override;
     void OnEnable() override;
     void OnDisable() override;
 
 private:
-    friend class PhysicsWorld;
-    friend class Collider;
-    friend class Rope;
-    static constexpr size_t kNotListed = SlotList::kNotListed;
-
-    // Bullet clamps damping to [0, 1] and applies it as (1 - d)^dt; this finds the d that gives
-    // our drag law at the step length in use.
-    void ApplyDamping(float dt);
-    void TransformChanged() override;
-    void LayerChanged() override;
-    void ApplyFactors();
-    glm::vec3 LinearFactor() const;
-    glm::vec3 AngularFactor() const;
+    // The library's body while in a world, else null.
+    btRigidBody* Body() const;
 
     float mass_ = 1.f;
     float drag_ = 0.f;
@@ -94,31 +84,8 @@ private:
     bool isKinematic_ = false;
     bool continuousCollision_ = false;
     RigidbodyConstraints constraints_ = RigidbodyConstraints::None;
-
-    BulletPtr<btRigidBody> body_;
-    // Set when the body needs several parts or offset parts; null when it holds one collider's
-    // shape directly (the common single-collider case, which steps faster).
-    BulletPtr<btCompoundShape> compound_;
-    std::vector<Collider*> colliders_;
-    PhysicsWorld* world_ = nullptr;
-    // Its place in the world's list of bodies, or of parked bodies while parked.
-    size_t slot_ = 0;
-    bool parked_ = false;
-    // Its place in the world's list of those waiting to enter the library's world.
-    size_t pendingSlot_ = 0;
-    // Its place in the world's list of bodies to bring up to date before the next step, or
-    // kNotListed.
-    size_t dirtySlot_ = kNotListed;
-    // Its place in the world's list of bodies whose shape waits to be rebuilt, or kNotListed.
-    size_t reshapeSlot_ = kNotListed;
-    // The next body of this world on the same object.
-    Rigidbody* nextOnObject_ = nullptr;
-    uint64_t seenVersion_ = 0;
-    float dampedFor_ = 0;
-    bool hasMovePosition_ = false;
-    bool hasMoveRotation_ = false;
-    glm::vec3 movePosition_{0};
-    glm::quat moveRotation_{1, 0, 0, 0};
+    MoveRequest move_;
+    PhysicsHandle handle_;
 };
 
 } // namespace Engine

@@ -192,7 +192,8 @@ glm::vec3 Rope::LayoutPoint(int index, const glm::vec3& first, const glm::vec3& 
 Rigidbody* Rope::BodyOf(const RopeParticleAttachment& attachment) const {
     for (Transform* t = attachment.target(); t; t = t->parent())
         for (auto& c : t->gameObject().components())
-            if (auto* rb = dynamic_cast<Rigidbody*>(c.get()); rb && rb->world_ == world_ && rb->body_)
+            if (auto* rb = dynamic_cast<Rigidbody*>(c.get());
+                rb && world_ && rb->physicsHandle().world == world_)
                 return rb;
     return nullptr;
 }
@@ -261,7 +262,7 @@ void Rope::Gather() {
         if (Rigidbody* rb = BodyOf(*a)) {
             Transform& bt = rb->transform();
             w.kind = Hold::Anchored;
-            w.body = rb->body_.get();
+            w.body = world_->BulletBody(rb->physicsHandle().index);
             // From transforms, not the body's pose: a kinematic body's pending move has reached
             // the body but not yet its transform, and the offset must not pick up that move.
             w.local = glm::inverse(bt.rotation()) * (w.point - bt.position());

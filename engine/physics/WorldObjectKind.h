@@ -1,7 +1,7 @@
 #pragma once
+#include "engine/physics/BodyRecord.h"
 #include "engine/physics/BulletMath.h"
-#include "engine/physics/Collider.h"
-#include "engine/physics/Rigidbody.h"
+#include "engine/physics/ColliderRecord.h"
 
 // What the physics world's collision objects stand for, and what it reads back from them. Only the
 // world's own sources include this.
@@ -10,10 +10,10 @@ namespace Engine {
 // What a collision object stands for, kept in its user index 2.
 enum ObjectKind : int { kStaticCollider = 0, kBody = 1, kBodyTrigger = 2, kRope = 3 };
 
-inline Rigidbody* OwnerOf(const btCollisionObject* o) {
+inline BodyRecord* OwnerOf(const btCollisionObject* o) {
     switch (o->getUserIndex2()) {
-    case kBody: return static_cast<Rigidbody*>(o->getUserPointer());
-    case kBodyTrigger: return static_cast<Collider*>(o->getUserPointer())->attachedRigidbody();
+    case kBody: return static_cast<BodyRecord*>(o->getUserPointer());
+    case kBodyTrigger: return static_cast<ColliderRecord*>(o->getUserPointer())->owner;
     default: return nullptr;
     }
 }
@@ -28,14 +28,14 @@ inline bool IsTriggerObject(const btCollisionObject* o) {
 }
 
 // The collider behind one part of a collision object: a compound's child, or the object's shape.
-inline Collider* ColliderOf(const btCollisionObject* o, int childIndex) {
+inline ColliderRecord* ColliderOf(const btCollisionObject* o, int childIndex) {
     const btCollisionShape* shape = o->getCollisionShape();
     if (shape->isCompound()) {
         auto* compound = static_cast<const btCompoundShape*>(shape);
         if (childIndex < 0 || childIndex >= compound->getNumChildShapes()) return nullptr;
-        return static_cast<Collider*>(compound->getChildShape(childIndex)->getUserPointer());
+        return static_cast<ColliderRecord*>(compound->getChildShape(childIndex)->getUserPointer());
     }
-    return static_cast<Collider*>(shape->getUserPointer());
+    return static_cast<ColliderRecord*>(shape->getUserPointer());
 }
 
 } // namespace Engine
