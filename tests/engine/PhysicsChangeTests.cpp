@@ -264,3 +264,33 @@ TEST_F(PhysicsChangeTest, ABodyPooledAndBackWhereItRestedStaysOnTheFloor) {
         EXPECT_GT(lowest, 0.49f) << "cycle " << cycle << ": it met the floor at once";
     }
 }
+
+// A body holds only its settings and a handle to the world's record of it: the handle stays while
+// its object is pooled and empties as the body leaves, and a move asked for while it is out of the
+// world is made once it is back.
+TEST_F(PhysicsChangeTest, ABodyOutOfTheWorldKeepsTheMoveItWasAskedForUntilItIsBack) {
+    Rigidbody* ball = Ball("Ball", {0, 5, 0});
+    ball->SetUseGravity(false);
+    auto* sphere = ball->GetComponent<SphereCollider>();
+    ASSERT_EQ(ball->physicsHandle().world, world);
+    EXPECT_EQ(sphere->attachedRigidbody(), ball);
+
+    const uint32_t index = ball->physicsHandle().index;
+    ball->gameObject().SetActive(false);
+    EXPECT_EQ(ball->physicsHandle().world, world) << "a pooled body keeps its record";
+    EXPECT_EQ(ball->physicsHandle().index, index);
+    ball->gameObject().SetActive(true);
+
+    ball->SetEnabled(false);
+    EXPECT_FALSE(ball->physicsHandle());
+    EXPECT_EQ(sphere->attachedRigidbody(), nullptr) << "its collider is scenery now";
+    EXPECT_TRUE(Finds({0, 5, 0}, ball->gameObject()));
+    ball->MovePosition({3, 5, 0});
+    ball->SetEnabled(true);
+    ASSERT_EQ(ball->physicsHandle().world, world);
+    EXPECT_EQ(sphere->attachedRigidbody(), ball);
+    rt->RunFrames(1);
+    EXPECT_NEAR(ball->position().x, 3.f, 1e-4f);
+    EXPECT_NEAR(ball->transform().position().x, 3.f, 1e-4f);
+    EXPECT_TRUE(Finds({3, 5, 0}, ball->gameObject()));
+}
