@@ -86,7 +86,8 @@ public:
     int pairCount() const;
 
 private:
-    // Components ask the world by their handle's index; only the world reads or writes its records.
+    // The components ask the world through the functions below, by their handle's index, and the
+    // records call back as they watch transforms; no one but the world touches a record.
     friend class Collider;
     friend class Rigidbody;
     friend class Rope;
