@@ -47,7 +47,11 @@ struct BodyRecord final : Transform::Watcher {
     // The step length its damping was set for; 0 when it is to be set again.
     float dampedFor = 0;
 
-    Transform& transform() const { return component->transform(); }
+    // The component's own transform, which is its object's for life; kept here, as the step reads
+    // it for every body it writes back and every part of it.
+    Transform* transformOf = nullptr;
+
+    Transform& transform() const { return *transformOf; }
     GameObject& gameObject() const { return component->gameObject(); }
 
     void TransformChanged() override;

@@ -46,9 +46,16 @@ struct ColliderRecord final : Transform::Watcher {
     glm::vec3 builtScale{1};
     int layer = 0;
 
-    Transform& transform() const { return component->transform(); }
+    // The component's own transform, which is its object's for life; kept here, as the step reads
+    // it for every body it writes back and every part of it.
+    Transform* transformOf = nullptr;
+
+    Transform& transform() const { return *transformOf; }
     GameObject& gameObject() const { return component->gameObject(); }
-    bool isTrigger() const { return component->isTrigger(); }
+    // Whether it is a trigger, which holds while it is registered: changing it leaves and joins again.
+    bool trigger = false;
+
+    bool isTrigger() const { return trigger; }
 
     void TransformChanged() override;
     void LayerChanged() override;

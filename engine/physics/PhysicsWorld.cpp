@@ -145,6 +145,8 @@ void PhysicsWorld::AddCollider(Collider* component, PhysicsHandle& handle) {
     ColliderRecord* c = &Part(handle.index);
     c->world = this;
     c->component = component;
+    c->transformOf = &component->transform();
+    c->trigger = component->isTrigger();
     c->handle = &handle;
     AddCollider(c);
 }
@@ -155,6 +157,7 @@ void PhysicsWorld::AddRigidbody(Rigidbody* component, PhysicsHandle& handle, Mov
     BodyRecord* rb = &Body(handle.index);
     rb->world = this;
     rb->component = component;
+    rb->transformOf = &component->transform();
     rb->handle = &handle;
     rb->move = &move;
     AddRigidbody(rb);
