@@ -19,37 +19,37 @@ struct ColliderRecord;
 struct BodyRecord final : Transform::Watcher {
     static constexpr size_t kNotListed = SlotList::kNotListed;
 
+    // What the write-back and the transform's calls read first, on one cache line with the
+    // watcher's own links; the rest after.
     PhysicsWorld* world = nullptr;
     Rigidbody* component = nullptr;
-    // The component's own handle, cleared as the record goes.
-    PhysicsHandle* handle = nullptr;
+    // The component's own transform, which is its object's for life.
+    Transform* transformOf = nullptr;
     // The component's move request, which waits in the component while it is out of the world.
     MoveRequest* move = nullptr;
+    uint64_t seenVersion = 0;
+    bool parked = false;
+    // Its place in the world's list of bodies to bring up to date before the next step, or
+    // kNotListed.
+    size_t dirtySlot = kNotListed;
+    std::vector<ColliderRecord*> parts;
+    // The step length its damping was set for; 0 when it is to be set again.
+    float dampedFor = 0;
 
+    // The component's own handle, cleared as the record goes.
+    PhysicsHandle* handle = nullptr;
     BulletPtr<btRigidBody> body;
     // Set when the body needs several parts or offset parts; null when it holds one collider's
     // shape directly (the common single-collider case, which steps faster).
     BulletPtr<btCompoundShape> compound;
-    std::vector<ColliderRecord*> parts;
     // Its place in the world's list of bodies, or of parked bodies while parked.
     size_t slot = 0;
-    bool parked = false;
     // Its place in the world's list of those waiting to enter the library's world.
     size_t pendingSlot = 0;
-    // Its place in the world's list of bodies to bring up to date before the next step, or
-    // kNotListed.
-    size_t dirtySlot = kNotListed;
     // Its place in the world's list of bodies whose shape waits to be rebuilt, or kNotListed.
     size_t reshapeSlot = kNotListed;
     // The next body of this world on the same object.
     BodyRecord* nextOnObject = nullptr;
-    uint64_t seenVersion = 0;
-    // The step length its damping was set for; 0 when it is to be set again.
-    float dampedFor = 0;
-
-    // The component's own transform, which is its object's for life; kept here, as the step reads
-    // it for every body it writes back and every part of it.
-    Transform* transformOf = nullptr;
 
     Transform& transform() const { return *transformOf; }
     GameObject& gameObject() const { return component->gameObject(); }
