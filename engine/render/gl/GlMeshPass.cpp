@@ -124,6 +124,19 @@ glm::vec4 MaterialColor(const Material* m) { return m ? m->color() : glm::vec4(1
 
 float ViewDepth(const glm::mat4& view, const glm::vec3& world) { return -(view * glm::vec4(world, 1)).z; }
 
+// A point placed by `m` and a direction turned by `n`, summed as the matrix products are, spelt out
+// so that the merge's thousands of vertices a frame cost no call per vector operation where the
+// compiler builds for size (the browser's build).
+glm::vec3 Place(const glm::mat4& m, const glm::vec3& p) {
+    const auto row = [&](int r) { return (m[0][r] * p.x + m[1][r] * p.y) + (m[2][r] * p.z + m[3][r]); };
+    return {row(0), row(1), row(2)};
+}
+
+glm::vec3 Turn(const glm::mat3& n, const glm::vec3& d) {
+    const auto row = [&](int r) { return n[0][r] * d.x + n[1][r] * d.y + n[2][r] * d.z; };
+    return {row(0), row(1), row(2)};
+}
+
 // Whether a buffer holding `held` holds `data` already, byte for byte.
 template <typename T> bool Holds(const std::vector<T>& held, const std::vector<T>& data) {
     return held.size() == data.size() && std::memcmp(held.data(), data.data(), data.size() * sizeof(T)) == 0;
@@ -368,8 +381,8 @@ void GlMeshPass::MergeSmallBatches(size_t opaqueBatches) {
             const auto base = static_cast<uint32_t>(mergedVertices_.size());
             for (size_t i = 0; i < mesh->vertices.size(); ++i)
                 mergedVertices_.push_back(
-                    {glm::vec3(instance.model * glm::vec4(mesh->vertices[i], 1)),
-                     normalMatrix * (i < mesh->normals.size() ? mesh->normals[i] : glm::vec3(0)),
+                    {Place(instance.model, mesh->vertices[i]),
+                     Turn(normalMatrix, i < mesh->normals.size() ? mesh->normals[i] : glm::vec3(0)),
                      i < mesh->uv.size() ? mesh->uv[i] : glm::vec2(0), instance.color, instance.rim});
             // A mirrored copy's triangles are turned around, so every merged triangle faces front
             // with the same winding.

@@ -50,6 +50,13 @@ constexpr float kCorners[] = {-1, -1, 1, -1, 1, 1, -1, -1, 1, 1, -1, 1};
 constexpr float kDefaultSoftness = 0.5f;
 const std::string kSoftness = "_Softness";
 
+// The distance in front of the eye, for the sort: the view's third row alone, summed as the whole
+// matrix product would be, where a frame of many particles would otherwise work out the other
+// three rows for each.
+float ViewDepth(const glm::mat4& view, const glm::vec3& p) {
+    return -((view[0][2] * p.x + view[1][2] * p.y) + (view[2][2] * p.z + view[3][2]));
+}
+
 } // namespace
 
 GlParticleBatch::~GlParticleBatch() {
@@ -110,7 +117,7 @@ int GlParticleBatch::Draw(const std::vector<ParticleSystem*>& systems, const glm
             material && material->HasProperty(kSoftness) ? material->GetFloat(kSoftness) : kDefaultSoftness;
         group.hardness = 1.f - std::clamp(softness, 0.f, 1.f);
         for (const ParticleSystem::Particle& p : system->particles())
-            group.instances.push_back({p.position, p.size, p.color, -(view * glm::vec4(p.position, 1)).z});
+            group.instances.push_back({p.position, p.size, p.color, ViewDepth(view, p.position)});
         total += system->particles().size();
     }
     if (total == 0) return 0;
