@@ -545,9 +545,10 @@ BENCHMARK(BM_StepWithParked)
 
 // ---- many colliders in one scene file -----------------------------------------------------------
 
-// N one-metre boxes 1.5 m apart on a square grid, loaded from a scene file: `range(1)` 0 puts them
-// all on one object as scenery, 1 puts each on a child of one kinematic body, so they make up its
-// shape. Each iteration loads the scene and steps once (the body's shape is finished before the
+// N one-metre boxes 1.5 m apart on a square grid, each on a child of one holder, loaded from a
+// scene file: `range(1)` 0 leaves them as scenery, 1 makes the holder a kinematic body, so they
+// make up its shape; 4,000 stays inside what one scene file may hold (4,096 components). Each
+// iteration loads the scene and steps once (the body's shape is finished before the
 // step); the time per collider should stay flat as N grows.
 constexpr float kGridSpacing = 1.5f;
 
@@ -559,20 +560,14 @@ std::filesystem::path WriteManyCollidersScene(int n, bool underBody) {
     auto spot = [side](int i) {
         return nlohmann::json::array({float(i % side) * kGridSpacing, 0.f, float(i / side) * kGridSpacing});
     };
-    nlohmann::json holder = {{"name", "Holder"}};
-    if (underBody) {
-        nlohmann::json children = nlohmann::json::array();
-        for (int i = 0; i < n; ++i)
-            children.push_back(
-                {{"name", "Part"}, {"position", spot(i)}, {"components", {{{"type", "BoxCollider"}}}}});
-        holder["components"] = {{{"type", "Rigidbody"}, {"isKinematic", true}}};
-        holder["children"] = children;
-    } else {
-        nlohmann::json components = nlohmann::json::array();
-        for (int i = 0; i < n; ++i)
-            components.push_back({{"type", "BoxCollider"}, {"center", spot(i)}});
-        holder["components"] = components;
-    }
+    // Each box on a child object of its own: an object holds at most 64 components, so N boxes
+    // cannot sit on the holder itself.
+    nlohmann::json children = nlohmann::json::array();
+    for (int i = 0; i < n; ++i)
+        children.push_back(
+            {{"name", "Part"}, {"position", spot(i)}, {"components", {{{"type", "BoxCollider"}}}}});
+    nlohmann::json holder = {{"name", "Holder"}, {"children", children}};
+    if (underBody) holder["components"] = {{{"type", "Rigidbody"}, {"isKinematic", true}}};
     std::ofstream(root / "Scenes" / "ManyColliders.scene.json")
         << nlohmann::json{{"objects", nlohmann::json::array({holder})}}.dump();
     return root;
@@ -605,9 +600,9 @@ void BM_LoadManyColliders(benchmark::State& state) {
 BENCHMARK(BM_LoadManyColliders)
     ->ArgNames({"colliders", "underBody"})
     ->Args({1000, 0})
-    ->Args({10000, 0})
+    ->Args({4000, 0})
     ->Args({1000, 1})
-    ->Args({10000, 1})
+    ->Args({4000, 1})
     ->Unit(benchmark::kMillisecond);
 
 // ---- resting coins -----------------------------------------------------------------------------
