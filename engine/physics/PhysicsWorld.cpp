@@ -281,7 +281,7 @@ void PhysicsWorld::RemoveRigidbody(BodyRecord* rb) {
     leaving_.clear();
 }
 
-void PhysicsWorld::DropBody(BodyRecord* rb) {
+void PhysicsWorld::ReleaseBody(BodyRecord* rb) {
     for (Rope* rope : ropes_)
         rope->ForgetBody(rb->body.get());
     Unpend(rb);
@@ -292,6 +292,10 @@ void PhysicsWorld::DropBody(BodyRecord* rb) {
     // The body leaves the world as it is freed, and only then the compound it used.
     rb->body.reset();
     rb->compound.reset();
+}
+
+void PhysicsWorld::DropBody(BodyRecord* rb) {
+    ReleaseBody(rb);
     rb->parts.clear();
     BodyRecord* last = bodies_.back();
     bodies_[rb->slot] = last;

@@ -138,6 +138,9 @@ private:
     // Frees what the world made for a collider or body and forgets it; the caller has placed the
     // collider's parts and detached it from its body already.
     void DropCollider(ColliderRecord* c);
+    // Takes a body out of every list and out of the library's world, and frees its objects; the
+    // record itself stays for the caller to free.
+    void ReleaseBody(BodyRecord* rb);
     void DropBody(BodyRecord* rb);
     // Gives the record's place back and clears the component's handle.
     void FreeRecord(ColliderRecord* c);

@@ -172,16 +172,7 @@ void PhysicsWorld::UnparkCollider(ColliderRecord* c) {
 }
 
 void PhysicsWorld::EvictBody(BodyRecord* rb) {
-    for (Rope* rope : ropes_)
-        rope->ForgetBody(rb->body.get());
-    Unpend(rb);
-    Undirty(rb);
-    UnlistReshape(rb);
-    UnlistBodyOn(rb);
-    rb->StopWatching();
-    // The body leaves the world before the shapes it uses are freed.
-    rb->body.reset();
-    rb->compound.reset();
+    ReleaseBody(rb);
     std::vector<ColliderRecord*> parts;
     parts.swap(rb->parts);
     Unlist(rb->parked ? parkedBodies_ : bodies_, rb);
