@@ -3,7 +3,7 @@
 JOBS ?= $(shell nproc)
 FRAMES ?= 600
 
-.PHONY: play test deps build-release build-debug bench clean web web-serve test-web screenshots fuzz drill soak deb test-deb chaos
+.PHONY: play test deps build-release build-debug bench bench-smoke clean web web-serve test-web screenshots fuzz drill soak deb test-deb chaos
 
 deps:
 	@scripts/install-deps
@@ -31,6 +31,14 @@ test: build-debug
 bench: build-release
 	cmake --build --preset release -j $(JOBS) --target tidewick_bench
 	build/release/tidewick_bench
+
+# Every benchmark once, as briefly as it can run: a benchmark that no longer loads or crashes fails
+# here rather than when someone next wants its figure. The window's benchmark uses the offscreen
+# driver, so it runs without a display.
+bench-smoke: build-release
+	cmake --build --preset release -j $(JOBS) --target tidewick_bench
+	SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy build/release/tidewick_bench --benchmark_min_time=0.001 >build/release/bench-smoke.txt
+	@echo "bench-smoke: every benchmark ran (figures in build/release/bench-smoke.txt)"
 
 clean:
 	rm -rf build

@@ -67,6 +67,7 @@ void BM_LoadWideScene(benchmark::State& state) {
     }
     fs::remove_all(root);
 }
-BENCHMARK(BM_LoadWideScene)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+// Up to 4,000: a scene file holds at most 4,096 components, and each root carries one.
+BENCHMARK(BM_LoadWideScene)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 } // namespace
